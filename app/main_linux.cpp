@@ -1,0 +1,6 @@
+// Linux entry: the C runtime starts the process as usual, then hands over to the application.
+#include "app/app.h"
+
+int main() {
+    AppEntry();
+}

@@ -1,0 +1,6 @@
+// Windows entry: the C runtime starts the process as usual, then hands over to the application.
+#include "app/app.h"
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    AppEntry();
+}

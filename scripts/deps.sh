@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages a build needs. Usage: scripts/deps.sh native|test
+# "native" is enough to build and run the Linux program; "test" adds the virtual display,
+# the Windows cross toolchain and Wine that the full test run uses.
+set -euo pipefail
+
+want=${1:-test}
+native=(build-essential cmake ninja-build pkg-config
+        libgtest-dev libgmock-dev googletest libbenchmark-dev libglm-dev
+        libsdl2-dev libgl-dev libgl1-mesa-dri libglx-mesa0 libegl1
+        libx11-dev libxtst-dev libpng-dev
+        xvfb xauth x11-utils xfonts-base time)
+windows=(g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
+         wine wine32:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386)
+
+pkgs=("${native[@]}")
+if [ "$want" = test ]; then
+  pkgs+=("${windows[@]}")
+fi
+
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+export DEBIAN_FRONTEND=noninteractive
+if [ "$want" = test ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  dpkg --add-architecture i386
+fi
+apt-get update -q
+apt-get install -y -q --no-install-recommends "${missing[@]}"
