@@ -1,0 +1,218 @@
+// The expected image of the scene, computed independently of the program: its three vertices
+// through its world translation and right-handed perspective, then Direct3D's viewport mapping
+// and rasterisation rules (pixel centres at integer coordinates, top-left fill rule).
+#include "xharness.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace xharness {
+namespace {
+
+struct Point {
+    double x;
+    double y;
+};
+
+// The scene's vertices, colours as red, green, blue weights: red apex, green left, blue right.
+struct Triangle {
+    Point v[3]; // apex, right, left: clockwise on screen, so edge functions are positive inside
+    double twiceArea;
+};
+
+Triangle projectedTriangle(int width, int height) {
+    // Projection as the program builds it (fovY 1.0472, aspect 0.75, near 1, far 100), in 32-bit
+    // floats like the device; the world moves the triangle to z = -1.5, hence w = 1.5.
+    const float half = 1.0472f * 0.5f;
+    const float yScale = std::cos(half) / std::sin(half);
+    const float xScale = yScale / 0.75f;
+    const float m11 = 2.0f / xScale;
+    const float m22 = 2.0f / yScale;
+    const float w = 1.5f;
+    auto screen = [&](float x, float y) {
+        const double ndcX = static_cast<double>(x * m11 / w);
+        const double ndcY = static_cast<double>(y * m22 / w);
+        return Point{(ndcX + 1.0) * width / 2.0, (1.0 - ndcY) * height / 2.0};
+    };
+    Triangle t{{screen(0.0f, 0.7f), screen(0.7f, -0.7f), screen(-0.7f, -0.7f)}, 0.0};
+    t.twiceArea = (t.v[1].x - t.v[0].x) * (t.v[2].y - t.v[0].y) -
+                  (t.v[1].y - t.v[0].y) * (t.v[2].x - t.v[0].x);
+    return t;
+}
+
+// Edge k runs from v[k] to v[k+1]; positive inside.
+double edgeFunction(const Triangle& t, int k, Point p) {
+    const Point a = t.v[k];
+    const Point b = t.v[(k + 1) % 3];
+    return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+}
+
+double edgeLength(const Triangle& t, int k) {
+    const Point a = t.v[k];
+    const Point b = t.v[(k + 1) % 3];
+    return std::hypot(b.x - a.x, b.y - a.y);
+}
+
+// Top-left rule for a clockwise triangle on a y-down screen: left edges go up, top edges are
+// horizontal and go right.
+bool ownsBoundary(const Triangle& t, int k) {
+    const Point a = t.v[k];
+    const Point b = t.v[(k + 1) % 3];
+    return b.y < a.y || (b.y == a.y && b.x > a.x);
+}
+
+bool covered(const Triangle& t, Point p) {
+    for (int k = 0; k < 3; ++k) {
+        const double e = edgeFunction(t, k, p);
+        if (e < 0 || (e == 0 && !ownsBoundary(t, k))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string hex(std::uint32_t pixel) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%06X", pixel & 0xFFFFFFu);
+    return text;
+}
+
+std::string at(int x, int y) {
+    return "(" + std::to_string(x) + "," + std::to_string(y) + ")";
+}
+
+int channel(std::uint32_t pixel, int shift) {
+    return static_cast<int>((pixel >> shift) & 0xFF);
+}
+int brightest(std::uint32_t p) {
+    return std::max({channel(p, 16), channel(p, 8), channel(p, 0)});
+}
+
+} // namespace
+
+int expectedCoverage(int width, int height) {
+    const Triangle t = projectedTriangle(width, height);
+    int count = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            count += covered(t, {static_cast<double>(x), static_cast<double>(y)}) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+std::vector<std::string> checkTriangle(const Image& image, double edgeTolerance) {
+    std::vector<std::string> differences;
+    if (image.width <= 0 || image.height <= 0 ||
+        image.pixels.size() !=
+            static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height)) {
+        differences.push_back("no image");
+        return differences;
+    }
+    const Triangle t = projectedTriangle(image.width, image.height);
+    // Colours are compared within this many levels per channel: the blend is linear over a
+    // couple of hundred pixels, so a sample shifted by a pixel changes it by one or two levels.
+    const int colourTolerance = 12;
+
+    int strayCount = 0;
+    int missingCount = 0;
+    int wrongColourCount = 0;
+    int coveredCount = 0;
+    std::string firstStray;
+    std::string firstMissing;
+    std::string firstWrongColour;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const Point p{static_cast<double>(x), static_cast<double>(y)};
+            const std::uint32_t pixel = image.at(x, y);
+            const bool lit = brightest(pixel) >= 40;
+            coveredCount += lit ? 1 : 0;
+            double inside = 1e300; // distance inside the nearest edge, negative outside
+            double e[3];
+            for (int k = 0; k < 3; ++k) {
+                e[k] = edgeFunction(t, k, p);
+                inside = std::min(inside, e[k] / edgeLength(t, k));
+            }
+            bool wantLit;
+            if (edgeTolerance <= 0) {
+                wantLit = covered(t, p);
+            } else if (inside > edgeTolerance) {
+                wantLit = true;
+            } else if (inside < -edgeTolerance) {
+                wantLit = false;
+            } else {
+                continue; // within the tolerance of an edge: either is right
+            }
+            if (!wantLit) {
+                if (brightest(pixel) > 16 && strayCount++ == 0) {
+                    firstStray = at(x, y) + " is " + hex(pixel);
+                }
+                continue;
+            }
+            if (!lit) {
+                if (missingCount++ == 0) {
+                    firstMissing = at(x, y) + " is " + hex(pixel);
+                }
+                continue;
+            }
+            // Barycentric weights: edge k is opposite vertex k+2 (apex, right, left order).
+            const double red = e[1] / t.twiceArea;   // apex
+            const double blue = e[2] / t.twiceArea;  // right corner
+            const double green = e[0] / t.twiceArea; // left corner
+            const int want[3] = {static_cast<int>(std::lround(255 * red)),
+                                 static_cast<int>(std::lround(255 * green)),
+                                 static_cast<int>(std::lround(255 * blue))};
+            const int got[3] = {channel(pixel, 16), channel(pixel, 8), channel(pixel, 0)};
+            for (int c = 0; c < 3; ++c) {
+                if (std::abs(want[c] - got[c]) > colourTolerance) {
+                    if (wrongColourCount++ == 0) {
+                        char expected[16];
+                        std::snprintf(expected, sizeof expected, "0x%02X%02X%02X",
+                                      std::clamp(want[0], 0, 255), std::clamp(want[1], 0, 255),
+                                      std::clamp(want[2], 0, 255));
+                        firstWrongColour =
+                            at(x, y) + " is " + hex(pixel) + ", expected about " + expected;
+                    }
+                    break;
+                }
+            }
+        }
+    }
+
+    // The mistakes that are easiest to make get a message of their own.
+    const int apexX = static_cast<int>(std::lround(t.v[0].x));
+    const int apexY = std::min(image.height - 1, static_cast<int>(std::ceil(t.v[0].y)) + 2);
+    const std::uint32_t apex = image.at(std::clamp(apexX, 0, image.width - 1), apexY);
+    if (channel(apex, 0) > 2 * channel(apex, 16) + 20) {
+        differences.push_back("the apex " + at(apexX, apexY) + " is blue (" + hex(apex) +
+                              "), not red: colour bytes in the wrong order");
+    }
+    const int centreX = static_cast<int>((t.v[0].x + t.v[1].x + t.v[2].x) / 3);
+    const int centreY = static_cast<int>((t.v[0].y + t.v[1].y + t.v[2].y) / 3);
+    const std::uint32_t centre = image.at(centreX, centreY);
+    if (channel(centre, 16) < 60 || channel(centre, 8) < 60 || channel(centre, 0) < 60) {
+        differences.push_back("the centre " + at(centreX, centreY) + " is " + hex(centre) +
+                              ", not a blend of red, green and blue");
+    }
+    if (strayCount > 0) {
+        differences.push_back(std::to_string(strayCount) +
+                              " pixels outside the triangle are not black; first " + firstStray);
+    }
+    if (missingCount > 0) {
+        differences.push_back(std::to_string(missingCount) +
+                              " pixels inside the triangle are black; first " + firstMissing);
+    }
+    if (wrongColourCount > 0) {
+        differences.push_back(std::to_string(wrongColourCount) +
+                              " pixels inside the triangle have the wrong colour; first " +
+                              firstWrongColour);
+    }
+    if (edgeTolerance <= 0 && !differences.empty()) {
+        differences.push_back(std::to_string(coveredCount) + " pixels lit, Direct3D covers " +
+                              std::to_string(expectedCoverage(image.width, image.height)));
+    }
+    return differences;
+}
+
+} // namespace xharness
