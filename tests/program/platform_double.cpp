@@ -24,7 +24,7 @@ std::string Text(LPCSTR text) {
     }
     auto value = reinterpret_cast<std::uintptr_t>(text);
     if (value < 0x10000) {
-        return "#" + std::to_string(value);
+        return std::string("#").append(std::to_string(value));
     }
     return text;
 }
@@ -64,7 +64,7 @@ public:
 protected:
     void CheckLive(const char* method) const {
         if (references == 0) {
-            throw UseAfterRelease(std::string(method) + " called on a released object");
+            throw UseAfterRelease(std::string(method).append(" called on a released object"));
         }
     }
 };
@@ -173,6 +173,7 @@ WPARAM CharacterOf(WPARAM key) {
     return 0;
 }
 
+// A message as the timeline shows it: "<WM_PAINT>", or its number for one without a name.
 std::string MessageName(std::int64_t message) {
     static const std::map<std::int64_t, std::string> names = {
         {WM_CREATE, "WM_CREATE"},
@@ -192,12 +193,15 @@ std::string MessageName(std::int64_t message) {
         {WM_CHAR, "WM_CHAR"},
         {WmSysCommand, "WM_SYSCOMMAND"},
     };
+    std::ostringstream out;
+    out << '<';
     auto found = names.find(message);
     if (found != names.end()) {
-        return found->second;
+        out << found->second;
+    } else {
+        out << "0x" << std::hex << std::setw(4) << std::setfill('0') << message;
     }
-    std::ostringstream out;
-    out << "0x" << std::hex << std::setw(4) << std::setfill('0') << message;
+    out << '>';
     return out.str();
 }
 
@@ -396,8 +400,7 @@ public:
 } // namespace
 
 void PrintTo(const Call& call, std::ostream* out) {
-    *out << (call.isMessage ? "<" + MessageName(call.args.size() > 1 ? call.args[1] : 0) + ">"
-                            : call.name)
+    *out << (call.isMessage ? MessageName(call.args.size() > 1 ? call.args[1] : 0) : call.name)
          << "(";
     for (std::size_t i = 0; i < call.args.size(); ++i) {
         std::int64_t value = call.args[i];
@@ -445,7 +448,7 @@ std::vector<std::string> Names() {
 std::vector<std::string> Timeline() {
     std::vector<std::string> names;
     for (const Call& call : S().trace) {
-        names.push_back(call.isMessage ? "<" + MessageName(call.args[1]) + ">" : call.name);
+        names.push_back(call.isMessage ? MessageName(call.args[1]) : call.name);
     }
     return names;
 }
