@@ -1,0 +1,422 @@
+// The Direct3D 8 device: Direct3D's fixed-function drawing rules carried out by OpenGL's.
+//
+// - The back buffer is a framebuffer object of the size it was created with (with its own
+//   depth buffer when one was asked for); Present stretches it onto the window's client area.
+// - Matrices are row-major for row vectors; OpenGL reads the same sixteen floats column-major
+//   for column vectors, so each loads as it lies and world * view * projection keeps its order.
+// - Direct3D's clip space has depth 0..w where OpenGL's has -w..w, and it samples pixels at
+//   integer coordinates where OpenGL samples at their centres: one matrix in front of the
+//   projection remaps depth and shifts by half a pixel.
+// - D3DCOLOR is 0xAARRGGBB, which lies in memory as the bytes B, G, R, A: OpenGL's BGRA.
+#include "internal.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <thread>
+
+namespace platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr D3DMATRIX Identity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+
+// Decides, by measuring, whether presenting really waits for the display's refresh; when it
+// does not (a virtual display, or a driver that ignores the swap interval), Present sleeps
+// until the next refresh period itself, so that drawing never runs faster than the display.
+class RefreshPacer {
+public:
+    explicit RefreshPacer(UINT refreshRate)
+        : period_(std::chrono::nanoseconds(1'000'000'000 / (refreshRate != 0 ? refreshRate : 60))) {
+    }
+
+    // Called right after each buffer swap.
+    void AfterSwap() {
+        const Clock::time_point now = Clock::now();
+        if (!selfPaced_) {
+            // Swaps that wait for the refresh come a period apart; look at a few at a time.
+            if (last_ != Clock::time_point{}) {
+                measured_ += now - last_;
+                if (++samples_ == Window) {
+                    selfPaced_ = measured_ < period_ * Window / 2;
+                    measured_ = Clock::duration::zero();
+                    samples_ = 0;
+                    next_ = now;
+                }
+            }
+            last_ = now;
+            if (!selfPaced_) {
+                return;
+            }
+        }
+        next_ += period_;
+        if (next_ < now) {
+            next_ = now; // late: start the schedule again rather than catch up in a burst
+        }
+        std::this_thread::sleep_until(next_);
+    }
+
+private:
+    static constexpr int Window = 8;
+    const Clock::duration period_;
+    bool selfPaced_ = false;
+    Clock::time_point last_{};
+    Clock::duration measured_{};
+    int samples_ = 0;
+    Clock::time_point next_{};
+};
+
+class Direct3DDevice8 final : public IDirect3DDevice8 {
+public:
+    Direct3DDevice8(IDirect3D8* owner, NativeWindow* window, DWORD behaviorFlags,
+                    const D3DPRESENT_PARAMETERS& parameters, UINT refreshRate)
+        : owner_(owner), window_(window->handle), context_(window->context),
+          behaviorFlags_(behaviorFlags), parameters_(parameters), pacer_(refreshRate) {
+        owner_->AddRef();
+        ++window->deviceUsers;
+        // Direct3D's initial states: depth test on exactly when there is a depth buffer,
+        // lighting on, counter-clockwise triangles culled.
+        depthTest_ = parameters_.EnableAutoDepthStencil ? D3DZB_TRUE : D3DZB_FALSE;
+        if (const char* path = std::getenv("QUORVEL_PLATFORM_FRAME_LOG")) {
+            frameLog_ = std::fopen(path, "w");
+            if (frameLog_ != nullptr) {
+                std::setvbuf(frameLog_, nullptr, _IOLBF, 0);
+            }
+        }
+    }
+
+    // Makes the back buffer; false when the driver cannot give it.
+    bool CreateBackBuffer() {
+        const GLsizei width = static_cast<GLsizei>(parameters_.BackBufferWidth);
+        const GLsizei height = static_cast<GLsizei>(parameters_.BackBufferHeight);
+        gl.GetError();
+        gl.GenFramebuffers(1, &framebuffer_);
+        gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+        gl.GenRenderbuffers(1, &colourBuffer_);
+        gl.BindRenderbuffer(GL_RENDERBUFFER, colourBuffer_);
+        gl.RenderbufferStorage(GL_RENDERBUFFER, ColourBufferFormat(parameters_.BackBufferFormat),
+                               width, height);
+        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                   colourBuffer_);
+        if (parameters_.EnableAutoDepthStencil) {
+            gl.GenRenderbuffers(1, &depthBuffer_);
+            gl.BindRenderbuffer(GL_RENDERBUFFER, depthBuffer_);
+            gl.RenderbufferStorage(GL_RENDERBUFFER,
+                                   DepthBufferFormat(parameters_.AutoDepthStencilFormat), width,
+                                   height);
+            gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                       depthBuffer_);
+        }
+        gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
+        if (gl.GetError() != GL_NO_ERROR ||
+            gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            return false;
+        }
+        gl.Viewport(0, 0, width, height);
+        gl.ShadeModel(GL_SMOOTH);
+        gl.DepthFunc(GL_LEQUAL);
+        gl.Disable(GL_LIGHTING); // Direct3D's lighting without lights is done here, not by GL
+        ApplyDepthTest();
+        ApplyCulling();
+        // Swaps wait for the refresh when the driver really does it; the pacer checks.
+        SDL_GL_SetSwapInterval(parameters_.SwapEffect == D3DSWAPEFFECT_COPY_VSYNC ? 1 : 0);
+        return true;
+    }
+
+    HRESULT QueryInterface(REFIID, void** ppvObject) override {
+        if (ppvObject != nullptr) {
+            *ppvObject = nullptr;
+        }
+        return ppvObject == nullptr ? E_POINTER : E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++references_; }
+    ULONG Release() override {
+        const ULONG left = --references_;
+        if (left == 0) {
+            delete this;
+        }
+        return left;
+    }
+
+    HRESULT SetRenderState(D3DRENDERSTATETYPE State, DWORD Value) override {
+        switch (State) {
+        case D3DRS_ZENABLE:
+            if (Value != D3DZB_FALSE && Value != D3DZB_TRUE) {
+                return D3DERR_INVALIDCALL; // w-buffering is not provided
+            }
+            depthTest_ = Value;
+            return MakeCurrent() ? (ApplyDepthTest(), D3D_OK) : D3DERR_INVALIDCALL;
+        case D3DRS_LIGHTING:
+            lighting_ = Value != FALSE;
+            return D3D_OK;
+        case D3DRS_CULLMODE:
+            if (Value != D3DCULL_NONE && Value != D3DCULL_CW && Value != D3DCULL_CCW) {
+                return D3DERR_INVALIDCALL;
+            }
+            cullMode_ = Value;
+            return MakeCurrent() ? (ApplyCulling(), D3D_OK) : D3DERR_INVALIDCALL;
+        default:
+            return D3DERR_INVALIDCALL; // a state the stand-in does not carry out
+        }
+    }
+
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE State, const D3DMATRIX* pMatrix) override {
+        if (pMatrix == nullptr) {
+            return D3DERR_INVALIDCALL;
+        }
+        switch (State) {
+        case D3DTS_WORLD:
+            world_ = *pMatrix;
+            return D3D_OK;
+        case D3DTS_VIEW:
+            view_ = *pMatrix;
+            return D3D_OK;
+        case D3DTS_PROJECTION:
+            projection_ = *pMatrix;
+            return D3D_OK;
+        default:
+            return D3DERR_INVALIDCALL; // texture transforms are not provided
+        }
+    }
+
+    HRESULT Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z,
+                  DWORD) override {
+        // The whole back buffer only; stencil is never provided.
+        if (Count != 0 || pRects != nullptr || Flags == 0 ||
+            (Flags & ~static_cast<DWORD>(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER)) != 0 ||
+            ((Flags & D3DCLEAR_ZBUFFER) && !parameters_.EnableAutoDepthStencil) || !MakeCurrent()) {
+            return D3DERR_INVALIDCALL;
+        }
+        GLbitfield mask = 0;
+        if (Flags & D3DCLEAR_TARGET) {
+            gl.ClearColor(static_cast<float>((Color >> 16) & 0xFF) / 255.0f,
+                          static_cast<float>((Color >> 8) & 0xFF) / 255.0f,
+                          static_cast<float>(Color & 0xFF) / 255.0f,
+                          static_cast<float>(Color >> 24) / 255.0f);
+            mask |= GL_COLOR_BUFFER_BIT;
+        }
+        if (Flags & D3DCLEAR_ZBUFFER) {
+            gl.ClearDepth(static_cast<double>(Z));
+            mask |= GL_DEPTH_BUFFER_BIT;
+        }
+        gl.Clear(mask);
+        return D3D_OK;
+    }
+
+    HRESULT BeginScene() override {
+        if (inScene_) {
+            return D3DERR_INVALIDCALL;
+        }
+        inScene_ = true;
+        return D3D_OK;
+    }
+
+    HRESULT EndScene() override {
+        if (!inScene_) {
+            return D3DERR_INVALIDCALL;
+        }
+        inScene_ = false;
+        return D3D_OK;
+    }
+
+    HRESULT SetVertexShader(DWORD Handle) override {
+        // Flexible vertex formats of a position with or without a diffuse colour; vertex
+        // shaders, normals and texture coordinates are not provided.
+        if (Handle != D3DFVF_XYZ && Handle != (D3DFVF_XYZ | D3DFVF_DIFFUSE)) {
+            return D3DERR_INVALIDCALL;
+        }
+        vertexFormat_ = Handle;
+        return D3D_OK;
+    }
+
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT PrimitiveCount,
+                            const void* pVertexStreamZeroData,
+                            UINT VertexStreamZeroStride) override {
+        const bool diffuse = (vertexFormat_ & D3DFVF_DIFFUSE) != 0;
+        const UINT vertexSize = diffuse ? 16 : 12;
+        GLenum mode = 0;
+        UINT vertices = 0;
+        // Triangles only: Direct3D's point and line rasterisation is not carried out.
+        switch (PrimitiveType) {
+        case D3DPT_TRIANGLELIST:
+            mode = GL_TRIANGLES;
+            vertices = PrimitiveCount * 3;
+            break;
+        case D3DPT_TRIANGLESTRIP:
+            mode = GL_TRIANGLE_STRIP;
+            vertices = PrimitiveCount + 2;
+            break;
+        case D3DPT_TRIANGLEFAN:
+            mode = GL_TRIANGLE_FAN;
+            vertices = PrimitiveCount + 2;
+            break;
+        default:
+            return D3DERR_INVALIDCALL;
+        }
+        if (!inScene_ || vertexFormat_ == 0 || PrimitiveCount == 0 ||
+            pVertexStreamZeroData == nullptr || VertexStreamZeroStride < vertexSize ||
+            !MakeCurrent()) {
+            return D3DERR_INVALIDCALL;
+        }
+        LoadMatrices();
+        const auto* bytes = static_cast<const unsigned char*>(pVertexStreamZeroData);
+        const GLsizei stride = static_cast<GLsizei>(VertexStreamZeroStride);
+        gl.EnableClientState(GL_VERTEX_ARRAY);
+        gl.VertexPointer(3, GL_FLOAT, stride, bytes);
+        if (lighting_) {
+            // Lighting with no lights, no normals and no ambient light leaves every vertex
+            // black, as Direct3D computes it.
+            gl.DisableClientState(GL_COLOR_ARRAY);
+            gl.Color4ub(0, 0, 0, 255);
+        } else if (diffuse) {
+            gl.EnableClientState(GL_COLOR_ARRAY);
+            gl.ColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, bytes + 12);
+        } else {
+            gl.DisableClientState(GL_COLOR_ARRAY);
+            gl.Color4ub(255, 255, 255, 255); // a vertex without colour is opaque white
+        }
+        gl.DrawArrays(mode, 0, static_cast<GLsizei>(vertices));
+        gl.DisableClientState(GL_COLOR_ARRAY);
+        gl.DisableClientState(GL_VERTEX_ARRAY);
+        return D3D_OK;
+    }
+
+    HRESULT Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
+                    const RGNDATA* pDirtyRegion) override {
+        // The whole back buffer onto the whole client area of the device's window.
+        if (pSourceRect != nullptr || pDestRect != nullptr || hDestWindowOverride != NULL ||
+            pDirtyRegion != nullptr) {
+            return D3DERR_INVALIDCALL;
+        }
+        NativeWindow* window = FindWindow(window_);
+        if (window == nullptr || !MakeCurrent()) {
+            return D3DERR_INVALIDCALL;
+        }
+        const GLint width = static_cast<GLint>(parameters_.BackBufferWidth);
+        const GLint height = static_cast<GLint>(parameters_.BackBufferHeight);
+        int drawableWidth = 0;
+        int drawableHeight = 0;
+        SDL_GL_GetDrawableSize(window->sdl, &drawableWidth, &drawableHeight);
+        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        const bool sameSize = drawableWidth == width && drawableHeight == height;
+        gl.BlitFramebuffer(0, 0, width, height, 0, 0, drawableWidth, drawableHeight,
+                           GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
+        SDL_GL_SwapWindow(window->sdl);
+        gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+        if (frameLog_ != nullptr) {
+            timespec now{};
+            clock_gettime(CLOCK_REALTIME, &now);
+            std::fprintf(frameLog_, "%lld%09ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec);
+        }
+        if (parameters_.SwapEffect == D3DSWAPEFFECT_COPY_VSYNC) {
+            pacer_.AfterSwap();
+        }
+        return D3D_OK;
+    }
+
+private:
+    ~Direct3DDevice8() {
+        if (MakeCurrent()) {
+            gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+            gl.DeleteFramebuffers(1, &framebuffer_);
+            gl.DeleteRenderbuffers(1, &colourBuffer_);
+            if (depthBuffer_ != 0) {
+                gl.DeleteRenderbuffers(1, &depthBuffer_);
+            }
+        }
+        if (frameLog_ != nullptr) {
+            std::fclose(frameLog_);
+        }
+        ReleaseWindowUse(window_);
+        owner_->Release();
+    }
+
+    // The window's context is the device's; it outlives a destroyed window until the device
+    // is released.
+    bool MakeCurrent() {
+        if (SDL_GL_GetCurrentContext() == context_) {
+            return true;
+        }
+        NativeWindow* window = FindNativeWindow(window_);
+        return window != nullptr && SDL_GL_MakeCurrent(window->sdl, context_) == 0;
+    }
+
+    void ApplyDepthTest() {
+        if (depthTest_ == D3DZB_TRUE) {
+            gl.Enable(GL_DEPTH_TEST);
+        } else {
+            gl.Disable(GL_DEPTH_TEST);
+        }
+    }
+
+    void ApplyCulling() {
+        // Both count windings as seen on the screen; Direct3D culls the winding it names.
+        if (cullMode_ == D3DCULL_NONE) {
+            gl.Disable(GL_CULL_FACE);
+            return;
+        }
+        gl.Enable(GL_CULL_FACE);
+        gl.FrontFace(GL_CCW);
+        gl.CullFace(cullMode_ == D3DCULL_CCW ? GL_FRONT : GL_BACK);
+    }
+
+    void LoadMatrices() {
+        const float width = static_cast<float>(parameters_.BackBufferWidth);
+        const float height = static_cast<float>(parameters_.BackBufferHeight);
+        // Column-major, acting on column vectors: x += w/width and y -= w/height move the
+        // triangle half a pixel right and down, so that OpenGL's sample at a pixel's centre
+        // falls where Direct3D samples; z' = 2z - w maps depth 0..w onto -w..w.
+        const float toOpenGl[16] = {
+            1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0, 1.0f / width, -1.0f / height, -1, 1};
+        gl.MatrixMode(GL_PROJECTION);
+        gl.LoadMatrixf(toOpenGl);
+        gl.MultMatrixf(&projection_.m[0][0]);
+        gl.MatrixMode(GL_MODELVIEW);
+        gl.LoadMatrixf(&view_.m[0][0]);
+        gl.MultMatrixf(&world_.m[0][0]);
+    }
+
+    ULONG references_ = 1;
+    IDirect3D8* owner_;
+    HWND window_;
+    SDL_GLContext context_;
+    [[maybe_unused]] DWORD behaviorFlags_;
+    D3DPRESENT_PARAMETERS parameters_;
+    RefreshPacer pacer_;
+    GLuint framebuffer_ = 0;
+    GLuint colourBuffer_ = 0;
+    GLuint depthBuffer_ = 0;
+    DWORD depthTest_ = D3DZB_FALSE;
+    bool lighting_ = true;
+    DWORD cullMode_ = D3DCULL_CCW;
+    D3DMATRIX world_ = Identity;
+    D3DMATRIX view_ = Identity;
+    D3DMATRIX projection_ = Identity;
+    DWORD vertexFormat_ = 0;
+    bool inScene_ = false;
+    std::FILE* frameLog_ = nullptr;
+};
+
+} // namespace
+
+HRESULT CreateDevice(IDirect3D8* owner, NativeWindow* window, DWORD behaviorFlags,
+                     const D3DPRESENT_PARAMETERS& parameters, UINT refreshRate,
+                     IDirect3DDevice8** device) {
+    std::string error;
+    if (!MakeContextCurrent(window, &error) || !LoadGl()) {
+        return D3DERR_NOTAVAILABLE;
+    }
+    auto* made = new Direct3DDevice8(owner, window, behaviorFlags, parameters, refreshRate);
+    if (!made->CreateBackBuffer()) {
+        made->Release();
+        return D3DERR_OUTOFVIDEOMEMORY;
+    }
+    *device = made;
+    return D3D_OK;
+}
+
+} // namespace platform
