@@ -1,0 +1,170 @@
+// End-to-end checks of the quorvel program, each on a private virtual X display.
+// GoogleTest first: Xlib defines macros (None, Bool, Status) that clash with its names.
+#include <gtest/gtest.h>
+
+#include "xharness.h"
+
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string ProgramPath = QUORVEL_EXE;
+const std::string ErrorLine = "Error: Unable to create a Direct3D interface\n";
+
+// Leaks inside the display, OpenGL and SDL libraries are theirs (they keep state until the
+// process ends); leaks in the program and the stand-in are still reported.
+std::vector<std::pair<std::string, std::string>> Environment(const std::string& display) {
+    return {{"DISPLAY", display},
+            {"LSAN_OPTIONS", "suppressions=" QUORVEL_LSAN_SUPPRESSIONS ":print_suppressions=0"}};
+}
+
+// Saves the image beside the test's output and says where, for a failed comparison.
+std::string SaveForInspection(const xharness::Image& image) {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string path = (std::filesystem::current_path() /
+                              (std::string(test->test_suite_name()) + "." + test->name() + ".png"))
+                                 .string();
+    return xharness::savePng(image, path) ? "screenshot saved to " + path
+                                          : "could not save the screenshot to " + path;
+}
+
+std::string Join(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& line : lines) {
+        text += "  " + line + "\n";
+    }
+    return text;
+}
+
+// The program running on its own display, with its window found.
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override {
+        program_.emplace(std::vector<std::string>{ProgramPath}, Environment(display_.name()));
+        const auto window = xharness::waitForMappedWindow(x(), "Quorvel", 30s);
+        ASSERT_TRUE(window.has_value()) << "no window titled Quorvel; standard error:\n"
+                                        << program_->capturedStderr();
+        window_ = *window;
+    }
+
+    void TearDown() override {
+        if (program_ && program_->running()) {
+            ADD_FAILURE() << "the program was still running at the end of the test";
+        }
+    }
+
+    Display* x() { return display_.connection(); }
+
+    // Waits until the window shows the expected image at its current size.
+    void ExpectTriangle(double edgeTolerance) {
+        xharness::Image image;
+        std::vector<std::string> differences;
+        xharness::waitUntil(
+            [&] {
+                image = xharness::captureWindow(x(), window_);
+                differences = xharness::checkTriangle(image, edgeTolerance);
+                return differences.empty();
+            },
+            10s);
+        EXPECT_TRUE(differences.empty()) << "the window (" << image.width << "x" << image.height
+                                         << ") does not show the triangle:\n"
+                                         << Join(differences) << SaveForInspection(image);
+    }
+
+    void ExpectExitZeroAndWindowGone() {
+        EXPECT_EQ(program_->waitExit(30s), 0) << program_->capturedStderr();
+        EXPECT_FALSE(xharness::anyMappedWindowTitled(x(), "Quorvel"));
+    }
+
+    xharness::VirtualDisplay display_;
+    std::optional<xharness::ChildProcess> program_;
+    Window window_ = 0;
+};
+
+TEST_F(Program, ShowsTheTriangleInItsOwnWindowAndEscapeEndsIt) {
+    EXPECT_EQ(xharness::windowTitle(x(), window_), "Quorvel");
+    EXPECT_EQ(xharness::windowClass(x(), window_), "QUORVELCLASS");
+    EXPECT_EQ(xharness::windowSize(x(), window_), std::make_pair(640, 480));
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(x(), window_, &attributes);
+    EXPECT_EQ(std::make_pair(attributes.x, attributes.y), std::make_pair(80, 80));
+
+    // At the size the back buffer was made with, coverage follows Direct3D's rules exactly.
+    ExpectTriangle(0.0);
+
+    xharness::focusWindow(x(), window_);
+    xharness::pressKey(x(), XK_Escape);
+    ExpectExitZeroAndWindowGone();
+}
+
+TEST_F(Program, OtherKeysChangeNothing) {
+    xharness::focusWindow(x(), window_);
+    for (KeySym key : {XK_a, XK_Return, XK_space, XK_q, XK_F4}) {
+        xharness::pressKey(x(), key);
+    }
+    // Long enough for the keys to have been handled many frames over.
+    EXPECT_FALSE(program_->waitExit(1s).has_value());
+    EXPECT_TRUE(xharness::anyMappedWindowTitled(x(), "Quorvel"));
+    ExpectTriangle(0.0);
+
+    xharness::pressKey(x(), XK_Escape);
+    ExpectExitZeroAndWindowGone();
+}
+
+TEST_F(Program, CloseRequestEndsItLikeEscape) {
+    xharness::requestClose(x(), window_);
+    ExpectExitZeroAndWindowGone();
+    EXPECT_EQ(program_->capturedStderr(), "");
+}
+
+TEST_F(Program, ResizedWindowShowsTheTriangleStretchedAndKeepsDrawing) {
+    ExpectTriangle(0.0);
+    // Each new size is only right if drawing went on after the resize.
+    for (auto [width, height] : {std::pair{900, 300}, std::pair{320, 560}}) {
+        xharness::resizeWindow(x(), window_, width, height);
+        ASSERT_TRUE(xharness::waitUntil(
+            [&] { return xharness::windowSize(x(), window_) == std::make_pair(width, height); },
+            10s));
+        // The back buffer keeps its 640x480 and is stretched with filtering: an edge may be off
+        // by one back-buffer pixel plus the filter's half, in the window's pixels.
+        ExpectTriangle(1.5 * std::max({1.0, width / 640.0, height / 480.0}));
+    }
+    xharness::focusWindow(x(), window_);
+    xharness::pressKey(x(), XK_Escape);
+    ExpectExitZeroAndWindowGone();
+}
+
+TEST(StartupFailure, NoDisplayPrintsTheMessageAndExitsWithOne) {
+    // No display at all: no box can be shown, so standard error carries the message.
+    xharness::ChildProcess program({ProgramPath}, Environment(""), {"DISPLAY", "WAYLAND_DISPLAY"});
+    EXPECT_EQ(program.waitExit(30s), 1);
+    EXPECT_EQ(program.capturedStderr(), ErrorLine);
+}
+
+TEST(StartupFailure, NoOpenGLShowsTheMessageBoxButNeverTheWindow) {
+    xharness::VirtualDisplay display;
+    auto environment = Environment(display.name());
+    environment.emplace_back("LIBGL_DRIVERS_PATH", "/nonexistent"); // no OpenGL driver to load
+    xharness::ChildProcess program({ProgramPath}, environment);
+
+    // The modal box, titled with the caption, waits for the user.
+    const auto box = xharness::waitForMappedWindow(display.connection(), "Error", 30s);
+    ASSERT_TRUE(box.has_value()) << program.capturedStderr();
+    EXPECT_FALSE(xharness::anyMappedWindowTitled(display.connection(), "Quorvel"));
+    EXPECT_FALSE(program.waitExit(200ms).has_value()) << "the box did not wait for the user";
+    xharness::requestClose(display.connection(), *box);
+
+    EXPECT_EQ(program.waitExit(30s), 1);
+    EXPECT_FALSE(xharness::anyMappedWindowTitled(display.connection(), "Quorvel"));
+    // Mesa may add its own warnings about the missing driver; the message is a line of its own.
+    EXPECT_NE(("\n" + program.capturedStderr()).find("\n" + ErrorLine), std::string::npos)
+        << program.capturedStderr();
+}
+
+} // namespace
