@@ -1,0 +1,246 @@
+// End-to-end checks of the Windows executable under Wine, on a private virtual display with a
+// minimal window manager: the scene in the client area, Escape and the window manager's close
+// request ending the process with 0, the error box when Direct3D cannot come up, and (when the
+// native build is there) the same image from both builds.
+#include <gtest/gtest.h>
+
+#include "image_compare.h"
+#include "xharness.h"
+
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <regex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using xharness::ChildProcess;
+using xharness::Image;
+using xharness::VirtualDisplay;
+
+// Set by the build: the program, the Wine launcher and its prefix, the stand-in window manager,
+// a library folder in which libGL.so.1 cannot load, and where failure screenshots go.
+const std::string WindowsExe = QUORVEL_WINDOWS_EXE;
+const std::string WineRun = QUORVEL_WINE_RUN;
+const std::string WinePrefix = QUORVEL_WINE_PREFIX;
+const std::string WmStandin = QUORVEL_WM_STANDIN;
+const std::string NoGlLibraryDir = QUORVEL_NO_GL_DIR;
+const std::string ArtifactDir = QUORVEL_ARTIFACT_DIR;
+
+// The first launch may also create the Wine prefix, which takes a while.
+constexpr auto LaunchTimeout = 120s;
+constexpr auto FrameTimeout = 15s;
+constexpr auto ExitTimeout = 15s;
+
+std::string SaveArtifact(const Image& image, const std::string& name) {
+    std::filesystem::create_directories(ArtifactDir);
+    const std::string path = ArtifactDir + "/" + name + ".png";
+    return xharness::savePng(image, path) ? path : "(could not save " + path + ")";
+}
+
+std::string TestName() {
+    return ::testing::UnitTest::GetInstance()->current_test_info()->name();
+}
+
+class WineProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(std::filesystem::exists(WindowsExe))
+            << WindowsExe << " is missing: build the windows preset first";
+        windowManager_.emplace(
+            std::vector<std::string>{WmStandin},
+            std::vector<std::pair<std::string, std::string>>{{"DISPLAY", display_.name()}});
+        ASSERT_TRUE(xharness::waitUntil(
+            [&] { return windowManager_->capturedStderr().find("ready") != std::string::npos; },
+            10s))
+            << "window manager stand-in: " << windowManager_->capturedStderr();
+    }
+
+    void TearDown() override {
+        // Whatever the test left of Wine goes, before the display it is connected to.
+        Wine({"wineserver", "-k"});
+    }
+
+    // Runs a Wine tool of the prefix to its end; returns its exit code. It runs on the test's
+    // display: a Wine server that it starts serves the program later, with that display.
+    std::optional<int> Wine(std::vector<std::string> argv) {
+        ChildProcess tool(
+            std::move(argv),
+            {{"WINEPREFIX", WinePrefix}, {"WINEDEBUG", "-all"}, {"DISPLAY", display_.name()}});
+        return tool.waitExit(60s);
+    }
+
+    std::unique_ptr<ChildProcess>
+    Launch(std::vector<std::pair<std::string, std::string>> env = {}) {
+        env.emplace_back("DISPLAY", display_.name());
+        return std::make_unique<ChildProcess>(
+            std::vector<std::string>{WineRun, WinePrefix, WindowsExe}, std::move(env));
+    }
+
+    // Waits for the main window and for a frame in it that matches the expected scene; fails
+    // the test (saving the screenshot) when none does.
+    std::optional<Window> WaitForScene(ChildProcess& program, Image& shot) {
+        const auto window = xharness::waitForMappedWindow(conn(), "Quorvel", LaunchTimeout);
+        if (!window) {
+            ADD_FAILURE() << "no \"Quorvel\" window appeared; Wine said:\n"
+                          << program.capturedStderr();
+            return std::nullopt;
+        }
+        std::vector<std::string> problems;
+        const bool drawn = xharness::waitUntil(
+            [&] {
+                shot = xharness::captureWindow(conn(), *window);
+                problems = xharness::checkTriangle(shot);
+                return problems.empty();
+            },
+            FrameTimeout);
+        if (!drawn) {
+            std::string list;
+            for (const auto& problem : problems) {
+                list += "  " + problem + "\n";
+            }
+            ADD_FAILURE() << "the client area does not show the scene (" << shot.width << "x"
+                          << shot.height << "), screenshot " << SaveArtifact(shot, TestName())
+                          << ":\n"
+                          << list;
+            return std::nullopt;
+        }
+        return window;
+    }
+
+    Display* conn() { return display_.connection(); }
+
+    VirtualDisplay display_;
+    std::optional<ChildProcess> windowManager_;
+};
+
+TEST_F(WineProgram, ShowsTheSceneAndEscapeEndsWithZero) {
+    const auto start = std::chrono::steady_clock::now();
+    auto program = Launch();
+    Image shot;
+    const auto window = WaitForScene(*program, shot);
+    ASSERT_TRUE(window);
+    const auto firstFrame = std::chrono::steady_clock::now() - start;
+    // For the record only: launch to the first matching frame, prefix creation included on
+    // the very first run.
+    std::cout << "first frame "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(firstFrame).count()
+              << " ms after launch, client area " << shot.width << "x" << shot.height << "\n";
+
+    EXPECT_EQ(xharness::windowTitle(conn(), *window), "Quorvel");
+    xharness::focusWindow(conn(), *window);
+    xharness::pressKey(conn(), XK_Escape);
+    EXPECT_EQ(program->waitExit(ExitTimeout), 0) << program->capturedStderr();
+}
+
+TEST_F(WineProgram, CloseRequestEndsWithZero) {
+    auto program = Launch();
+    Image shot;
+    const auto window = WaitForScene(*program, shot);
+    ASSERT_TRUE(window);
+    // A key other than Escape changes nothing: the window stays and keeps the scene.
+    xharness::focusWindow(conn(), *window);
+    xharness::pressKey(conn(), XK_space);
+    EXPECT_FALSE(program->waitExit(500ms));
+    EXPECT_TRUE(xharness::checkTriangle(xharness::captureWindow(conn(), *window)).empty());
+
+    xharness::requestClose(conn(), *window);
+    EXPECT_EQ(program->waitExit(ExitTimeout), 0) << program->capturedStderr();
+    EXPECT_FALSE(xharness::anyMappedWindowTitled(conn(), "Quorvel"));
+}
+
+TEST_F(WineProgram, WithoutOpenGLShowsTheErrorBoxAndEndsWithOne) {
+    // Trace only the message box call, so that +relay names its text without flooding.
+    ASSERT_EQ(Wine({WineRun, WinePrefix, "reg", "add", "HKCU\\Software\\Wine\\Debug", "/v",
+                    "RelayInclude", "/d", "user32.MessageBoxA", "/f"}),
+              0);
+    auto program = Launch({{"LD_LIBRARY_PATH", NoGlLibraryDir}, {"WINEDEBUG", "+relay"}});
+
+    bool sawMainWindow = false;
+    std::optional<Window> box;
+    xharness::waitUntil(
+        [&] {
+            sawMainWindow = sawMainWindow || xharness::anyMappedWindowTitled(conn(), "Quorvel");
+            box = xharness::waitForMappedWindow(conn(), "Error", 0ms);
+            return box.has_value() || !program->running();
+        },
+        LaunchTimeout);
+    ASSERT_TRUE(box) << "no \"Error\" box appeared; Wine said:\n" << program->capturedStderr();
+
+    // The box carries the text of the step that failed: Direct3DCreate8 returns null without a
+    // loadable OpenGL.
+    const std::regex call("user32\\.MessageBoxA\\(00000000,[0-9a-f]+ \"([^\"]*)\","
+                          "[0-9a-f]+ \"([^\"]*)\",00000000\\)");
+    std::smatch match;
+    std::string trace;
+    xharness::waitUntil(
+        [&] {
+            trace = program->capturedStderr();
+            return std::regex_search(trace, match, call);
+        },
+        5s);
+    ASSERT_FALSE(match.empty()) << "no MessageBoxA call in the trace:\n" << trace;
+    EXPECT_EQ(match[1].str(), "Unable to create a Direct3D interface");
+    EXPECT_EQ(match[2].str(), "Error");
+
+    // Dismissing the box ends the process with 1, and the main window never shows.
+    xharness::focusWindow(conn(), *box);
+    xharness::pressKey(conn(), XK_Return);
+    std::optional<int> code;
+    xharness::waitUntil(
+        [&] {
+            sawMainWindow = sawMainWindow || xharness::anyMappedWindowTitled(conn(), "Quorvel");
+            code = program->waitExit(0ms);
+            return code.has_value();
+        },
+        ExitTimeout);
+    EXPECT_EQ(code, 1);
+    EXPECT_FALSE(sawMainWindow);
+    EXPECT_FALSE(xharness::anyMappedWindowTitled(conn(), "Quorvel"));
+}
+
+#ifdef QUORVEL_NATIVE_EXE
+TEST_F(WineProgram, ShowsTheSameImageAsTheNativeBuild) {
+    Image wineShot;
+    {
+        auto program = Launch();
+        const auto window = WaitForScene(*program, wineShot);
+        ASSERT_TRUE(window);
+        xharness::focusWindow(conn(), *window);
+        xharness::pressKey(conn(), XK_Escape);
+        ASSERT_EQ(program->waitExit(ExitTimeout), 0);
+    }
+    Image nativeShot;
+    {
+        ChildProcess program(
+            {QUORVEL_NATIVE_EXE},
+            {{"DISPLAY", display_.name()},
+             {"LSAN_OPTIONS", "suppressions=" QUORVEL_LSAN_SUPPRESSIONS ":print_suppressions=0"}});
+        const auto window = WaitForScene(program, nativeShot);
+        ASSERT_TRUE(window);
+        xharness::focusWindow(conn(), *window);
+        xharness::pressKey(conn(), XK_Escape);
+        ASSERT_EQ(program.waitExit(ExitTimeout), 0) << program.capturedStderr();
+    }
+
+    const SceneComparison comparison = CompareScenes(wineShot, nativeShot);
+    std::printf("Wine %dx%d, native %dx%d: %.3f%% of pixels differ, %.3f%% by more than %d, "
+                "%d of those away from an edge\n",
+                wineShot.width, wineShot.height, nativeShot.width, nativeShot.height,
+                100.0 * comparison.differingShare, 100.0 * comparison.clearlyDifferingShare,
+                SceneComparison::Tolerance, comparison.awayFromEdges);
+    EXPECT_EQ(comparison.awayFromEdges, 0)
+        << "screenshots: " << SaveArtifact(wineShot, TestName() + "-wine") << " and "
+        << SaveArtifact(nativeShot, TestName() + "-native");
+}
+#endif
+
+} // namespace
