@@ -16,6 +16,8 @@ if(WIN32)
 else()
     set(CPACK_GENERATOR TGZ)
 endif()
+# The program ships without the debugging sections that the static runtime libraries bring.
+set(CPACK_STRIP_FILES ON)
 # Archive entries sit in one folder named like the archive.
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 include(CPack)
