@@ -65,8 +65,10 @@ protected:
     }
 
     void TearDown() override {
-        // Whatever the test left of Wine goes, before the display it is connected to.
+        // Whatever the test left of Wine goes, before the display it is connected to, and the
+        // next test starts with a server of its own.
         Wine({"wineserver", "-k"});
+        Wine({"wineserver", "-w"});
     }
 
     // Runs a Wine tool of the prefix to its end; returns its exit code. It runs on the test's
