@@ -101,13 +101,14 @@ Matrix4* MatrixRotationZ(Matrix4* out, float angle) {
 }
 
 Matrix4* MatrixMultiply(Matrix4* out, const Matrix4* a, const Matrix4* b) {
-    // Local copies of the factors tell the compiler that storing into the scratch matrix cannot
-    // change them, so the sixteen sums are free to be scheduled (and vectorised) together.
+    // Local copies of the factors tell the compiler that storing the product cannot change
+    // them, so the sixteen sums are free to be scheduled (and vectorised) together.
     const Matrix4 fa = *a;
     const Matrix4 fb = *b;
     const float* A = fa.m;
     const float* B = fb.m;
-    float* P = MultiplyScratch.m;
+    Matrix4 product;
+    float* P = product.m;
 
     // P_rc = a_r1*b_1c + a_r2*b_2c + a_r3*b_3c + a_r4*b_4c, summed left to right.
     P[0] = A[0] * B[0] + A[1] * B[4] + A[2] * B[8] + A[3] * B[12];
@@ -130,7 +131,10 @@ Matrix4* MatrixMultiply(Matrix4* out, const Matrix4* a, const Matrix4* b) {
     P[14] = A[12] * B[2] + A[13] * B[6] + A[14] * B[10] + A[15] * B[14];
     P[15] = A[12] * B[3] + A[13] * B[7] + A[14] * B[11] + A[15] * B[15];
 
-    *out = MultiplyScratch;
+    // The finished product goes to the scratch matrix and, element for element the same, to out;
+    // out is written only now, after every element of a and b has been read.
+    MultiplyScratch = product;
+    *out = product;
     return out;
 }
 

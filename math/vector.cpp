@@ -48,14 +48,26 @@ Matrix4* FillView(Matrix4* out, const Vector3* x, const Vector3* y, const Vector
     return out;
 }
 
-// The steps after the viewing direction is in Temp: both handedness variants share them.
-Matrix4* LookAtFromTemp(Matrix4* out, const Vector3* eye, const Vector3* up) {
-    LookAtVectors& s = LookAtScratch;
-    Vec3Normalize(&s.ZAxis, &s.Temp);
-    Vec3Cross(&s.Temp, up, &s.ZAxis);
-    Vec3Normalize(&s.XAxis, &s.Temp);
-    Vec3Cross(&s.YAxis, &s.ZAxis, &s.XAxis);
-    return FillView(out, &s.XAxis, &s.YAxis, &s.ZAxis, eye);
+// Both handednesses: the viewing direction is to - from (at - eye for left-handed, eye - at for
+// right-handed); every later step is shared. The steps run on locals, which the compiler can keep
+// in registers; the shared working vectors receive the same values once they are complete.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline Matrix4*
+LookAt(Matrix4* out, const Vector3* eye, const Vector3* from, const Vector3* to,
+       const Vector3* up) {
+    Vector3 temp;
+    Vector3 zAxis;
+    Vector3 xAxis;
+    Vector3 yAxis;
+    Vec3Subtract(&temp, to, from);
+    Vec3Normalize(&zAxis, &temp);
+    Vec3Cross(&temp, up, &zAxis);
+    Vec3Normalize(&xAxis, &temp);
+    Vec3Cross(&yAxis, &zAxis, &xAxis);
+    LookAtScratch = LookAtVectors{xAxis, yAxis, zAxis, temp};
+    return FillView(out, &xAxis, &yAxis, &zAxis, eye);
 }
 
 } // namespace
@@ -91,18 +103,27 @@ float Vec3Dot(const Vector3* a, const Vector3* b) {
 
 Vector3* Vec3Normalize(Vector3* out, const Vector3* v) {
     const float length = std::sqrt((v->x * v->x + v->y * v->y) + v->z * v->z);
+#if defined(__GNUC__) && defined(__SSE__)
+    // The three quotients are independent: as the lanes of one vector (the fourth a padding
+    // zero) they take a single SIMD division, each lane still the correctly rounded quotient of
+    // its own component.
+    typedef float Lanes __attribute__((vector_size(16)));
+    const Lanes quotients = Lanes{v->x, v->y, v->z, 0.0f} / length;
+    out->x = quotients[0];
+    out->y = quotients[1];
+    out->z = quotients[2];
+#else
     out->x = v->x / length;
     out->y = v->y / length;
     out->z = v->z / length;
+#endif
     return out;
 }
 
 Matrix4* MatrixLookAtLH(Matrix4* out, const Vector3* eye, const Vector3* at, const Vector3* up) {
-    Vec3Subtract(&LookAtScratch.Temp, at, eye);
-    return LookAtFromTemp(out, eye, up);
+    return LookAt(out, eye, eye, at, up);
 }
 
 Matrix4* MatrixLookAtRH(Matrix4* out, const Vector3* eye, const Vector3* at, const Vector3* up) {
-    Vec3Subtract(&LookAtScratch.Temp, eye, at);
-    return LookAtFromTemp(out, eye, up);
+    return LookAt(out, eye, at, eye, up);
 }
