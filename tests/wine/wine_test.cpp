@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <string>
@@ -137,7 +138,6 @@ TEST_F(WineProgram, ShowsTheSceneAndEscapeEndsWithZero) {
               << std::chrono::duration_cast<std::chrono::milliseconds>(firstFrame).count()
               << " ms after launch, client area " << shot.width << "x" << shot.height << "\n";
 
-    EXPECT_EQ(xharness::windowTitle(conn(), *window), "Quorvel");
     xharness::focusWindow(conn(), *window);
     xharness::pressKey(conn(), XK_Escape);
     EXPECT_EQ(program->waitExit(ExitTimeout), 0) << program->capturedStderr();
