@@ -51,12 +51,8 @@ Matrix4* FillView(Matrix4* out, const Vector3* x, const Vector3* y, const Vector
 // Both handednesses: the viewing direction is to - from (at - eye for left-handed, eye - at for
 // right-handed); every later step is shared. The steps run on locals, which the compiler can keep
 // in registers; the shared working vectors receive the same values once they are complete.
-#if defined(__GNUC__)
-__attribute__((always_inline))
-#endif
-inline Matrix4*
-LookAt(Matrix4* out, const Vector3* eye, const Vector3* from, const Vector3* to,
-       const Vector3* up) {
+[[gnu::always_inline]] inline Matrix4* LookAt(Matrix4* out, const Vector3* eye, const Vector3* from,
+                                              const Vector3* to, const Vector3* up) {
     Vector3 temp;
     Vector3 zAxis;
     Vector3 xAxis;
