@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the tests need, then builds and runs every test: the Windows executable with its
-# math tests under Wine, then the native build, whose checks include the Windows executable's
-# under Wine (so the Windows build comes first).
+# math tests under Wine and its ZIP package, then the native build, whose checks include the
+# Windows executable's under Wine (so the Windows build comes first).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
@@ -19,4 +19,5 @@ stop_wine() {
 trap stop_wine EXIT
 
 cmake --workflow --preset windows
+cmake --build --preset windows --target package
 cmake --workflow --preset dev
