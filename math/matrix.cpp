@@ -8,8 +8,9 @@ using quorvel_math_detail::SinCos;
 
 namespace {
 
-// The product is finished here before the caller's output is touched, so that the output may be
-// one of the factors. Lives for the whole run; MatrixMultiply is therefore not reentrant.
+// The library's product matrix: MatrixMultiply finishes the whole product before it writes the
+// caller's output (so that the output may be one of the factors) and leaves it here as well. It
+// lives for the whole run; MatrixMultiply is therefore not reentrant.
 Matrix4 MultiplyScratch;
 
 // Half of the field of view is taken with this stored 32-bit factor.
