@@ -14,11 +14,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Floating point in SSE registers, one rounding to 32 bits per operation, as on x86-64: the
-# math library then gives bit for bit the results of the native build instead of x87's
-# extended-precision intermediates.
-set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
-set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
+# The SSE2 arithmetic flags for 32-bit GCC builds are set by the top-level CMakeLists.txt, so
+# that a native MinGW-w64 build on Windows gets them too.
 
 # Every executable carries its own copy of libgcc, libstdc++ and winpthread, so it imports
 # only system DLLs and runs on a Windows machine (or in a Wine prefix) with nothing else

@@ -11,7 +11,7 @@ native=(build-essential cmake ninja-build pkg-config
         libx11-dev libxtst-dev libpng-dev
         xvfb xauth x11-utils xfonts-base time)
 windows=(g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
-         wine wine32:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386)
+         wine wine32:i386 libgl1:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386)
 
 pkgs=("${native[@]}")
 if [ "$want" = test ]; then
