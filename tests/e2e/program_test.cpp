@@ -28,16 +28,17 @@ std::vector<std::pair<std::string, std::string>> Environment(const std::string& 
 std::string SaveForInspection(const xharness::Image& image) {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string path = (std::filesystem::current_path() /
-                              (std::string(test->test_suite_name()) + "." + test->name() + ".png"))
+                              xharness::concat(test->test_suite_name(), ".", test->name(), ".png"))
                                  .string();
-    return xharness::savePng(image, path) ? "screenshot saved to " + path
-                                          : "could not save the screenshot to " + path;
+    return xharness::concat(xharness::savePng(image, path) ? "screenshot saved to "
+                                                           : "could not save the screenshot to ",
+                            path);
 }
 
 std::string Join(const std::vector<std::string>& lines) {
     std::string text;
     for (const auto& line : lines) {
-        text += "  " + line + "\n";
+        text.append("  ").append(line).append("\n");
     }
     return text;
 }
@@ -163,7 +164,9 @@ TEST(StartupFailure, NoOpenGLShowsTheMessageBoxButNeverTheWindow) {
     EXPECT_EQ(program.waitExit(30s), 1);
     EXPECT_FALSE(xharness::anyMappedWindowTitled(display.connection(), "Quorvel"));
     // Mesa may add its own warnings about the missing driver; the message is a line of its own.
-    EXPECT_NE(("\n" + program.capturedStderr()).find("\n" + ErrorLine), std::string::npos)
+    EXPECT_NE(
+        xharness::concat("\n", program.capturedStderr()).find(xharness::concat("\n", ErrorLine)),
+        std::string::npos)
         << program.capturedStderr();
 }
 

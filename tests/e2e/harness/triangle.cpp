@@ -79,7 +79,7 @@ std::string hex(std::uint32_t pixel) {
 }
 
 std::string at(int x, int y) {
-    return "(" + std::to_string(x) + "," + std::to_string(y) + ")";
+    return concat("(", std::to_string(x), ",", std::to_string(y), ")");
 }
 
 int channel(std::uint32_t pixel, int shift) {
@@ -146,13 +146,13 @@ std::vector<std::string> checkTriangle(const Image& image, double edgeTolerance)
             }
             if (!wantLit) {
                 if (brightest(pixel) > 16 && strayCount++ == 0) {
-                    firstStray = at(x, y) + " is " + hex(pixel);
+                    firstStray = concat(at(x, y), " is ", hex(pixel));
                 }
                 continue;
             }
             if (!lit) {
                 if (missingCount++ == 0) {
-                    firstMissing = at(x, y) + " is " + hex(pixel);
+                    firstMissing = concat(at(x, y), " is ", hex(pixel));
                 }
                 continue;
             }
@@ -172,7 +172,7 @@ std::vector<std::string> checkTriangle(const Image& image, double edgeTolerance)
                                       std::clamp(want[0], 0, 255), std::clamp(want[1], 0, 255),
                                       std::clamp(want[2], 0, 255));
                         firstWrongColour =
-                            at(x, y) + " is " + hex(pixel) + ", expected about " + expected;
+                            concat(at(x, y), " is ", hex(pixel), ", expected about ", expected);
                     }
                     break;
                 }
@@ -185,32 +185,34 @@ std::vector<std::string> checkTriangle(const Image& image, double edgeTolerance)
     const int apexY = std::min(image.height - 1, static_cast<int>(std::ceil(t.v[0].y)) + 2);
     const std::uint32_t apex = image.at(std::clamp(apexX, 0, image.width - 1), apexY);
     if (channel(apex, 0) > 2 * channel(apex, 16) + 20) {
-        differences.push_back("the apex " + at(apexX, apexY) + " is blue (" + hex(apex) +
-                              "), not red: colour bytes in the wrong order");
+        differences.push_back(concat("the apex ", at(apexX, apexY), " is blue (", hex(apex),
+                                     "), not red: colour bytes in the wrong order"));
     }
     const int centreX = static_cast<int>((t.v[0].x + t.v[1].x + t.v[2].x) / 3);
     const int centreY = static_cast<int>((t.v[0].y + t.v[1].y + t.v[2].y) / 3);
     const std::uint32_t centre = image.at(centreX, centreY);
     if (channel(centre, 16) < 60 || channel(centre, 8) < 60 || channel(centre, 0) < 60) {
-        differences.push_back("the centre " + at(centreX, centreY) + " is " + hex(centre) +
-                              ", not a blend of red, green and blue");
+        differences.push_back(concat("the centre ", at(centreX, centreY), " is ", hex(centre),
+                                     ", not a blend of red, green and blue"));
     }
     if (strayCount > 0) {
-        differences.push_back(std::to_string(strayCount) +
-                              " pixels outside the triangle are not black; first " + firstStray);
+        differences.push_back(concat(std::to_string(strayCount),
+                                     " pixels outside the triangle are not black; first ",
+                                     firstStray));
     }
     if (missingCount > 0) {
-        differences.push_back(std::to_string(missingCount) +
-                              " pixels inside the triangle are black; first " + firstMissing);
+        differences.push_back(concat(std::to_string(missingCount),
+                                     " pixels inside the triangle are black; first ",
+                                     firstMissing));
     }
     if (wrongColourCount > 0) {
-        differences.push_back(std::to_string(wrongColourCount) +
-                              " pixels inside the triangle have the wrong colour; first " +
-                              firstWrongColour);
+        differences.push_back(concat(std::to_string(wrongColourCount),
+                                     " pixels inside the triangle have the wrong colour; first ",
+                                     firstWrongColour));
     }
     if (edgeTolerance <= 0 && !differences.empty()) {
-        differences.push_back(std::to_string(coveredCount) + " pixels lit, Direct3D covers " +
-                              std::to_string(expectedCoverage(image.width, image.height)));
+        differences.push_back(concat(std::to_string(coveredCount), " pixels lit, Direct3D covers ",
+                                     std::to_string(expectedCoverage(image.width, image.height))));
     }
     return differences;
 }

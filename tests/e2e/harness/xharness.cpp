@@ -24,7 +24,7 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 [[noreturn]] void fail(const std::string& what) {
-    throw std::runtime_error(what + (errno ? std::string(": ") + std::strerror(errno) : ""));
+    throw std::runtime_error(errno ? concat(what, ": ", std::strerror(errno)) : what);
 }
 
 // Starts argv with the given environment. In the child, stdinFd/stderrFd (when not -1) replace
@@ -161,7 +161,7 @@ VirtualDisplay::VirtualDisplay(int width, int height) {
     if (pipe2(pipeFds, O_CLOEXEC) != 0) {
         fail("pipe");
     }
-    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    const std::string screen = concat(std::to_string(width), "x", std::to_string(height), "x24");
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
         env.emplace_back(*e);
@@ -196,13 +196,13 @@ VirtualDisplay::VirtualDisplay(int width, int height) {
         errno = 0;
         fail("Xvfb did not report a display number");
     }
-    name_ = ":" + number.substr(0, number.find('\n'));
+    name_ = concat(":", number.substr(0, number.find('\n')));
     XSetErrorHandler(ignoreErrors);
     connection_ = XOpenDisplay(name_.c_str());
     if (connection_ == nullptr) {
         stopProcess(pid_);
         errno = 0;
-        fail("cannot connect to Xvfb on " + name_);
+        fail(concat("cannot connect to Xvfb on ", name_));
     }
 }
 
@@ -239,7 +239,7 @@ ChildProcess::ChildProcess(std::vector<std::string> argv,
         }
     }
     for (const auto& [k, v] : env) {
-        environment.push_back(k + "=" + v);
+        environment.push_back(concat(k, "=", v));
     }
 
     int errPipe[2];

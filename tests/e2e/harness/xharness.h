@@ -92,6 +92,14 @@ std::optional<Window> waitForMappedWindow(Display* display, const std::string& t
                                           std::chrono::milliseconds timeout);
 // True when a viewable window with the given title exists right now.
 bool anyMappedWindowTitled(Display* display, const std::string& title);
+// Joins texts by appending (GCC 12 misreports chains of + on strings at -O3).
+template <typename... Parts>
+std::string concat(const Parts&... parts) {
+    std::string text;
+    (text.append(parts), ...);
+    return text;
+}
+
 // Polls until condition() holds or timeout passes; returns the last result of condition().
 template <typename Condition>
 bool waitUntil(Condition condition, std::chrono::milliseconds timeout) {
