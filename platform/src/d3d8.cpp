@@ -33,15 +33,15 @@ bool LoadGl() {
     return (profile & GL_CONTEXT_CORE_PROFILE_BIT) == 0;
 }
 
-GLenum ColourBufferFormat(D3DFORMAT format) {
+ColourStorage ColourBufferStorage(D3DFORMAT format) {
     switch (format) {
     case D3DFMT_X8R8G8B8:
     case D3DFMT_A8R8G8B8:
-        return GL_RGBA8;
+        return {GL_RGBA, GL_BGRA, GL_UNSIGNED_BYTE};
     case D3DFMT_R5G6B5:
-        return GL_RGB565;
+        return {GL_RGB, GL_RGB, GL_UNSIGNED_SHORT_5_6_5};
     default:
-        return 0;
+        return {0, 0, 0};
     }
 }
 
@@ -101,7 +101,7 @@ bool DepthFormatWorks(D3DFORMAT format) {
 
 // The adapter formats a back buffer can have: those with an OpenGL colour buffer behind them.
 bool IsAdapterFormat(D3DFORMAT format) {
-    return ColourBufferFormat(format) != 0;
+    return ColourBufferStorage(format).internalFormat != 0;
 }
 
 D3DFORMAT FormatOf(Uint32 sdlFormat) {

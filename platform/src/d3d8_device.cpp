@@ -1,7 +1,8 @@
 // The Direct3D 8 device: Direct3D's fixed-function drawing rules carried out by OpenGL's.
 //
 // - The back buffer is a framebuffer object of the size it was created with (with its own
-//   depth buffer when one was asked for); Present stretches it onto the window's client area.
+//   depth buffer when one was asked for), stored top row first; Present stretches it onto the
+//   window's client area.
 // - Matrices are row-major for row vectors; OpenGL reads the same sixteen floats column-major
 //   for column vectors, so each loads as it lies and world * view * projection keeps its order.
 // - Direct3D's clip space has depth 0..w where OpenGL's has -w..w, and it samples pixels at
@@ -95,12 +96,14 @@ public:
         gl.GetError();
         gl.GenFramebuffers(1, &framebuffer_);
         gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-        gl.GenRenderbuffers(1, &colourBuffer_);
-        gl.BindRenderbuffer(GL_RENDERBUFFER, colourBuffer_);
-        gl.RenderbufferStorage(GL_RENDERBUFFER, ColourBufferFormat(parameters_.BackBufferFormat),
-                               width, height);
-        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                                   colourBuffer_);
+        const ColourStorage storage = ColourBufferStorage(parameters_.BackBufferFormat);
+        gl.GenTextures(1, &colourBuffer_);
+        gl.BindTexture(GL_TEXTURE_2D, colourBuffer_);
+        gl.TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(storage.internalFormat), width, height,
+                      0, storage.format, storage.type, nullptr);
+        gl.BindTexture(GL_TEXTURE_2D, 0);
+        gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colourBuffer_,
+                                0);
         if (parameters_.EnableAutoDepthStencil) {
             gl.GenRenderbuffers(1, &depthBuffer_);
             gl.BindRenderbuffer(GL_RENDERBUFFER, depthBuffer_);
@@ -302,8 +305,10 @@ public:
         SDL_GL_GetDrawableSize(window->sdl, &drawableWidth, &drawableHeight);
         gl.BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
         gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        // The back buffer lies top row first; reading its rows in reverse shows it upright. At
+        // the same size this is a plain copy into the window's buffer, which lies the same way.
         const bool sameSize = drawableWidth == width && drawableHeight == height;
-        gl.BlitFramebuffer(0, 0, width, height, 0, 0, drawableWidth, drawableHeight,
+        gl.BlitFramebuffer(0, height, width, 0, 0, 0, drawableWidth, drawableHeight,
                            GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
         SDL_GL_SwapWindow(window->sdl);
         gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
@@ -323,7 +328,7 @@ private:
         if (MakeCurrent()) {
             gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
             gl.DeleteFramebuffers(1, &framebuffer_);
-            gl.DeleteRenderbuffers(1, &colourBuffer_);
+            gl.DeleteTextures(1, &colourBuffer_);
             if (depthBuffer_ != 0) {
                 gl.DeleteRenderbuffers(1, &depthBuffer_);
             }
@@ -354,24 +359,32 @@ private:
     }
 
     void ApplyCulling() {
-        // Both count windings as seen on the screen; Direct3D culls the winding it names.
+        // Direct3D culls the winding it names as seen on the screen. The back buffer is drawn
+        // upside down, so a winding counter-clockwise on the screen is clockwise to OpenGL.
         if (cullMode_ == D3DCULL_NONE) {
             gl.Disable(GL_CULL_FACE);
             return;
         }
         gl.Enable(GL_CULL_FACE);
         gl.FrontFace(GL_CCW);
-        gl.CullFace(cullMode_ == D3DCULL_CCW ? GL_FRONT : GL_BACK);
+        gl.CullFace(cullMode_ == D3DCULL_CCW ? GL_BACK : GL_FRONT);
     }
 
     void LoadMatrices() {
         const float width = static_cast<float>(parameters_.BackBufferWidth);
         const float height = static_cast<float>(parameters_.BackBufferHeight);
-        // Column-major, acting on column vectors: x += w/width and y -= w/height move the
-        // triangle half a pixel right and down, so that OpenGL's sample at a pixel's centre
-        // falls where Direct3D samples; z' = 2z - w maps depth 0..w onto -w..w.
+        // Column-major, acting on column vectors. y' = -y draws the image upside down, so that
+        // the back buffer lies top row first like Direct3D's (and the window's). x += w/width and
+        // y' += w/height then move it half a pixel right and down on the screen, so that
+        // OpenGL's sample at a pixel's centre falls where Direct3D samples; z' = 2z - w maps
+        // depth 0..w onto -w..w.
+        // clang-format off
         const float toOpenGl[16] = {
-            1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0, 1.0f / width, -1.0f / height, -1, 1};
+            1,            0,             0,  0,  // column 1
+            0,            -1,            0,  0,  // column 2
+            0,            0,             2,  0,  // column 3
+            1.0f / width, 1.0f / height, -1, 1}; // column 4
+        // clang-format on
         gl.MatrixMode(GL_PROJECTION);
         gl.LoadMatrixf(toOpenGl);
         gl.MultMatrixf(&projection_.m[0][0]);

@@ -80,7 +80,12 @@ bool MakeContextCurrent(NativeWindow* window, std::string* error);
     X(DeleteRenderbuffers)                                                                         \
     X(BindRenderbuffer)                                                                            \
     X(RenderbufferStorage)                                                                         \
-    X(GetRenderbufferParameteriv)
+    X(GetRenderbufferParameteriv)                                                                  \
+    X(GenTextures)                                                                                 \
+    X(DeleteTextures)                                                                              \
+    X(BindTexture)                                                                                 \
+    X(TexImage2D)                                                                                  \
+    X(FramebufferTexture2D)
 
 struct GlFunctions {
 #define PLATFORM_GL_MEMBER(name) decltype(&::gl##name) name;
@@ -109,8 +114,17 @@ HRESULT CreateDevice(IDirect3D8* owner, NativeWindow* window, DWORD behaviorFlag
                      const D3DPRESENT_PARAMETERS& parameters, UINT refreshRate,
                      IDirect3DDevice8** device);
 
-// The OpenGL formats behind the Direct3D formats the stand-in provides; 0 for any other.
-GLenum ColourBufferFormat(D3DFORMAT format);
+// How a back buffer of a Direct3D format is stored: a texture of this internal format, made
+// with pixel data of this format and type. The data layout is the format's own (B, G, R, A
+// bytes for X8R8G8B8), which lets the driver store the texture like a window's buffer; 0 for a
+// format the stand-in does not provide.
+struct ColourStorage {
+    GLenum internalFormat;
+    GLenum format;
+    GLenum type;
+};
+ColourStorage ColourBufferStorage(D3DFORMAT format);
+// The OpenGL formats behind the Direct3D depth formats the stand-in provides; 0 for any other.
 GLenum DepthBufferFormat(D3DFORMAT format);
 int DepthBits(D3DFORMAT format);
 
