@@ -1,0 +1,250 @@
+// Checks of the Linux platform stand-in's Direct3D 8 rules that the program's own scene does not
+// reach: culling, depth range and test, the honesty of the format answers, refused states and
+// reference counts. Drawn on a private virtual display and read back from the window.
+// GoogleTest first: Xlib defines macros (None, Bool, Status) that clash with its names.
+#include <gtest/gtest.h>
+
+#include "xharness.h"
+
+#include <windows.h>
+#include <d3d8.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Vertex {
+    float x, y, z;
+    std::uint32_t colour;
+};
+
+constexpr int Size = 64;
+const D3DMATRIX Identity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+
+// Counter-clockwise on the screen, in clip coordinates (the transforms are identities).
+constexpr Vertex Ccw[3] = {{0.0f, 0.8f, 0.5f, 0xFFFF0000u},
+                           {-0.8f, -0.8f, 0.5f, 0xFFFF0000u},
+                           {0.8f, -0.8f, 0.5f, 0xFFFF0000u}};
+constexpr Vertex Cw[3] = {Ccw[0], Ccw[2], Ccw[1]};
+
+LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+class Direct3D : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        display_ = new xharness::VirtualDisplay(320, 240);
+        setenv("DISPLAY", display_->name().c_str(), 1);
+        WNDCLASSEXA windowClass = {};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = Procedure;
+        windowClass.lpszClassName = "PLATFORMTEST";
+        RegisterClassExA(&windowClass);
+    }
+    static void TearDownTestSuite() {
+        delete display_;
+        display_ = nullptr;
+    }
+
+    void SetUp() override {
+        window_ = CreateWindowExA(0, "PLATFORMTEST", "Platform test", WS_OVERLAPPEDWINDOW, 0, 0,
+                                  Size, Size, NULL, NULL, NULL, NULL);
+        ASSERT_NE(window_, nullptr);
+        ShowWindow(window_, SW_SHOW);
+        d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
+        ASSERT_NE(d3d_, nullptr);
+        ASSERT_EQ(d3d_->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode_), D3D_OK);
+    }
+
+    void TearDown() override {
+        if (device_ != nullptr) {
+            device_->Release();
+        }
+        if (d3d_ != nullptr) {
+            d3d_->Release();
+        }
+        if (window_ != NULL) {
+            DefWindowProcA(window_, WM_CLOSE, 0, 0);
+        }
+    }
+
+    D3DPRESENT_PARAMETERS Parameters(bool depth, D3DFORMAT depthFormat = D3DFMT_D16) const {
+        D3DPRESENT_PARAMETERS parameters = {};
+        parameters.BackBufferWidth = Size;
+        parameters.BackBufferHeight = Size;
+        parameters.BackBufferFormat = mode_.Format;
+        parameters.BackBufferCount = 1;
+        parameters.SwapEffect = D3DSWAPEFFECT_COPY;
+        parameters.hDeviceWindow = window_;
+        parameters.Windowed = TRUE;
+        parameters.EnableAutoDepthStencil = depth ? TRUE : FALSE;
+        parameters.AutoDepthStencilFormat = depthFormat;
+        return parameters;
+    }
+
+    HRESULT Create(D3DPRESENT_PARAMETERS parameters) {
+        return d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_,
+                                  D3DCREATE_SOFTWARE_VERTEXPROCESSING, &parameters, &device_);
+    }
+
+    void CreateWithIdentities(bool depth) {
+        ASSERT_EQ(Create(Parameters(depth)), D3D_OK);
+        device_->SetRenderState(D3DRS_LIGHTING, FALSE);
+        device_->SetTransform(D3DTS_WORLD, &Identity);
+        device_->SetTransform(D3DTS_VIEW, &Identity);
+        device_->SetTransform(D3DTS_PROJECTION, &Identity);
+    }
+
+    // Draws the triangle lists on a background of a colour no other frame has used, presents,
+    // waits until the window shows that frame and returns it.
+    xharness::Image Draw(std::initializer_list<const Vertex*> triangles) {
+        const D3DCOLOR background = 0xFF000000u | ++frame_;
+        device_->Clear(0, NULL, D3DCLEAR_TARGET | (depth_ ? D3DCLEAR_ZBUFFER : 0), background, 1.0f,
+                       0);
+        device_->BeginScene();
+        device_->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+        for (const Vertex* triangle : triangles) {
+            EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, sizeof(Vertex)),
+                      D3D_OK);
+        }
+        device_->EndScene();
+        device_->Present(NULL, NULL, NULL, NULL);
+        const auto window =
+            xharness::waitForMappedWindow(display_->connection(), "Platform test", 10s);
+        xharness::Image image;
+        EXPECT_TRUE(window.has_value());
+        if (window) {
+            EXPECT_TRUE(xharness::waitUntil(
+                [&] {
+                    image = xharness::captureWindow(display_->connection(), *window);
+                    return image.width == Size && image.at(0, 0) == (background & 0xFFFFFFu);
+                },
+                10s));
+        }
+        return image;
+    }
+
+    static int Count(const xharness::Image& image, std::uint32_t colour) {
+        int count = 0;
+        for (std::uint32_t pixel : image.pixels) {
+            count += pixel == colour ? 1 : 0;
+        }
+        return count;
+    }
+
+    static xharness::VirtualDisplay* display_;
+    static std::uint32_t frame_;
+    HWND window_ = NULL;
+    IDirect3D8* d3d_ = nullptr;
+    IDirect3DDevice8* device_ = nullptr;
+    D3DDISPLAYMODE mode_ = {};
+    bool depth_ = false;
+};
+
+xharness::VirtualDisplay* Direct3D::display_ = nullptr;
+std::uint32_t Direct3D::frame_ = 0;
+
+TEST_F(Direct3D, CullsTheWindingItNamesAsSeenOnTheScreen) {
+    CreateWithIdentities(false);
+    struct Case {
+        DWORD cull;
+        const Vertex* triangle;
+        bool drawn;
+    };
+    for (const Case& c : {Case{D3DCULL_NONE, Ccw, true}, Case{D3DCULL_NONE, Cw, true},
+                          Case{D3DCULL_CCW, Ccw, false}, Case{D3DCULL_CCW, Cw, true},
+                          Case{D3DCULL_CW, Ccw, true}, Case{D3DCULL_CW, Cw, false}}) {
+        ASSERT_EQ(device_->SetRenderState(D3DRS_CULLMODE, c.cull), D3D_OK);
+        const int red = Count(Draw({c.triangle}), 0xFF0000u);
+        EXPECT_EQ(red > 0, c.drawn) << "cull mode " << c.cull << ", "
+                                    << (c.triangle == Ccw ? "counter-clockwise" : "clockwise")
+                                    << ": " << red << " red pixels";
+    }
+}
+
+TEST_F(Direct3D, ClipsDepthToZeroToW) {
+    CreateWithIdentities(false);
+    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    // Between -w and 0 OpenGL would keep it; Direct3D clips it away.
+    Vertex behind[3] = {Ccw[0], Ccw[1], Ccw[2]};
+    for (Vertex& v : behind) {
+        v.z = -0.5f;
+    }
+    EXPECT_EQ(Count(Draw({behind}), 0xFF0000u), 0);
+    EXPECT_GT(Count(Draw({Ccw}), 0xFF0000u), 0);
+}
+
+TEST_F(Direct3D, DepthTestKeepsTheNearerTriangle) {
+    depth_ = true;
+    CreateWithIdentities(true);
+    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    Vertex nearRed[3] = {Ccw[0], Ccw[1], Ccw[2]};
+    Vertex farBlue[3] = {Ccw[0], Ccw[1], Ccw[2]};
+    for (int i = 0; i < 3; ++i) {
+        nearRed[i].z = 0.2f;
+        farBlue[i].z = 0.8f;
+        farBlue[i].colour = 0xFF0000FFu;
+    }
+    ASSERT_EQ(device_->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE), D3D_OK);
+    const auto tested = Draw({nearRed, farBlue});
+    EXPECT_GT(Count(tested, 0xFF0000u), 0);
+    EXPECT_EQ(Count(tested, 0x0000FFu), 0);
+
+    ASSERT_EQ(device_->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE), D3D_OK);
+    const auto untested = Draw({nearRed, farBlue});
+    EXPECT_EQ(Count(untested, 0xFF0000u), 0);
+    EXPECT_GT(Count(untested, 0x0000FFu), 0);
+}
+
+TEST_F(Direct3D, DepthFormatAnswersMatchWhatADeviceCanBeMadeWith) {
+    int available = 0;
+    for (D3DFORMAT format : {D3DFMT_D16, D3DFMT_D24X8, D3DFMT_D32, D3DFMT_D24S8}) {
+        const HRESULT answer =
+            d3d_->CheckDeviceFormat(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, mode_.Format,
+                                    D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, format);
+        ASSERT_TRUE(answer == D3D_OK || answer == D3DERR_NOTAVAILABLE) << format;
+        const HRESULT created = Create(Parameters(true, format));
+        EXPECT_EQ(SUCCEEDED(created), answer == D3D_OK) << "depth format " << format;
+        if (device_ != nullptr) {
+            device_->Release();
+            device_ = nullptr;
+        }
+        available += answer == D3D_OK ? 1 : 0;
+    }
+    EXPECT_GT(available, 0); // OpenGL always has a 16-bit depth buffer
+}
+
+TEST_F(Direct3D, RefusesWhatItDoesNotCarryOut) {
+    EXPECT_EQ(Direct3DCreate8(D3D_SDK_VERSION - 1), nullptr);
+    D3DPRESENT_PARAMETERS fullScreen = Parameters(false);
+    fullScreen.Windowed = FALSE;
+    EXPECT_LT(Create(fullScreen), 0);
+    EXPECT_EQ(device_, nullptr);
+
+    CreateWithIdentities(false);
+    EXPECT_EQ(device_->SetRenderState(static_cast<D3DRENDERSTATETYPE>(27), TRUE), // alpha blend
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(device_->SetRenderState(D3DRS_ZENABLE, D3DZB_USEW), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device_->SetVertexShader(D3DFVF_XYZ | 0x10 /* normal */), D3DERR_INVALIDCALL);
+    // Drawing belongs between BeginScene and EndScene.
+    device_->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, Ccw, sizeof(Vertex)),
+              D3DERR_INVALIDCALL);
+}
+
+TEST_F(Direct3D, DeviceHoldsAReferenceOnItsDirect3DObject) {
+    CreateWithIdentities(false);
+    EXPECT_EQ(d3d_->AddRef(), 3u); // ours, the device's, this one
+    EXPECT_EQ(d3d_->Release(), 2u);
+    EXPECT_EQ(device_->Release(), 0u);
+    device_ = nullptr;
+    EXPECT_EQ(d3d_->Release(), 0u);
+    d3d_ = nullptr;
+}
+
+} // namespace
