@@ -3,7 +3,6 @@
 // OpenGL driver when it was created.
 #include "internal.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -230,7 +229,7 @@ public:
         if (p.BackBufferCount == 0) {
             p.BackBufferCount = 1;
         }
-        return platform::CreateDevice(this, window, BehaviorFlags, p, desktop.RefreshRate,
+        return platform::CreateDevice(this, window, p, desktop.RefreshRate,
                                       ppReturnedDeviceInterface);
     }
 
@@ -248,7 +247,7 @@ private:
         }
     }
 
-    std::atomic<ULONG> references_{1};
+    ULONG references_ = 1;
     DepthSupport depth_;
 };
 

@@ -1,13 +1,14 @@
 // The Direct3D 8 device: Direct3D's fixed-function drawing rules carried out by OpenGL's.
 //
 // - The back buffer is a framebuffer object of the size it was created with (with its own
-//   depth buffer when one was asked for), stored top row first; Present stretches it onto the
-//   window's client area.
+//   depth buffer when one was asked for); Present stretches it onto the window's client area.
+//   It is stored top row first in the window's byte order, so that at the window's own size
+//   presenting is a plain copy rather than a drawing pass over every pixel.
 // - Matrices are row-major for row vectors; OpenGL reads the same sixteen floats column-major
 //   for column vectors, so each loads as it lies and world * view * projection keeps its order.
 // - Direct3D's clip space has depth 0..w where OpenGL's has -w..w, and it samples pixels at
 //   integer coordinates where OpenGL samples at their centres: one matrix in front of the
-//   projection remaps depth and shifts by half a pixel.
+//   projection remaps depth, turns the rows over and shifts by half a pixel.
 // - D3DCOLOR is 0xAARRGGBB, which lies in memory as the bytes B, G, R, A: OpenGL's BGRA.
 #include "internal.h"
 
@@ -72,10 +73,10 @@ private:
 
 class Direct3DDevice8 final : public IDirect3DDevice8 {
 public:
-    Direct3DDevice8(IDirect3D8* owner, NativeWindow* window, DWORD behaviorFlags,
+    Direct3DDevice8(IDirect3D8* owner, NativeWindow* window,
                     const D3DPRESENT_PARAMETERS& parameters, UINT refreshRate)
         : owner_(owner), window_(window->handle), context_(window->context),
-          behaviorFlags_(behaviorFlags), parameters_(parameters), pacer_(refreshRate) {
+          parameters_(parameters), pacer_(refreshRate) {
         owner_->AddRef();
         ++window->deviceUsers;
         // Direct3D's initial states: depth test on exactly when there is a depth buffer,
@@ -397,7 +398,6 @@ private:
     IDirect3D8* owner_;
     HWND window_;
     SDL_GLContext context_;
-    [[maybe_unused]] DWORD behaviorFlags_;
     D3DPRESENT_PARAMETERS parameters_;
     RefreshPacer pacer_;
     GLuint framebuffer_ = 0;
@@ -416,14 +416,14 @@ private:
 
 } // namespace
 
-HRESULT CreateDevice(IDirect3D8* owner, NativeWindow* window, DWORD behaviorFlags,
+HRESULT CreateDevice(IDirect3D8* owner, NativeWindow* window,
                      const D3DPRESENT_PARAMETERS& parameters, UINT refreshRate,
                      IDirect3DDevice8** device) {
     std::string error;
     if (!MakeContextCurrent(window, &error) || !LoadGl()) {
         return D3DERR_NOTAVAILABLE;
     }
-    auto* made = new Direct3DDevice8(owner, window, behaviorFlags, parameters, refreshRate);
+    auto* made = new Direct3DDevice8(owner, window, parameters, refreshRate);
     if (!made->CreateBackBuffer()) {
         made->Release();
         return D3DERR_OUTOFVIDEOMEMORY;

@@ -110,7 +110,7 @@ struct DepthSupport {
 
 // Makes the device for CreateDevice once the arguments have been checked; the device takes a
 // reference on owner and a use of the window.
-HRESULT CreateDevice(IDirect3D8* owner, NativeWindow* window, DWORD behaviorFlags,
+HRESULT CreateDevice(IDirect3D8* owner, NativeWindow* window,
                      const D3DPRESENT_PARAMETERS& parameters, UINT refreshRate,
                      IDirect3DDevice8** device);
 
