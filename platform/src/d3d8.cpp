@@ -116,25 +116,9 @@ D3DFORMAT FormatOf(Uint32 sdlFormat) {
     }
 }
 
-class Direct3D8 final : public IDirect3D8 {
+class Direct3D8 final : public ComObject<IDirect3D8> {
 public:
     explicit Direct3D8(const DepthSupport& depth) : depth_(depth) {}
-
-    HRESULT QueryInterface(REFIID, void** ppvObject) override {
-        // No interface identifiers are provided: the program never asks for one.
-        if (ppvObject != nullptr) {
-            *ppvObject = nullptr;
-        }
-        return ppvObject == nullptr ? E_POINTER : E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++references_; }
-    ULONG Release() override {
-        const ULONG left = --references_;
-        if (left == 0) {
-            delete this;
-        }
-        return left;
-    }
 
     HRESULT GetAdapterDisplayMode(UINT Adapter, D3DDISPLAYMODE* pMode) override {
         if (Adapter != D3DADAPTER_DEFAULT || pMode == nullptr) {
@@ -247,7 +231,6 @@ private:
         }
     }
 
-    ULONG references_ = 1;
     DepthSupport depth_;
 };
 

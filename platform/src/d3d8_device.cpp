@@ -71,7 +71,7 @@ private:
     Clock::time_point next_{};
 };
 
-class Direct3DDevice8 final : public IDirect3DDevice8 {
+class Direct3DDevice8 final : public ComObject<IDirect3DDevice8> {
 public:
     Direct3DDevice8(IDirect3D8* owner, NativeWindow* window,
                     const D3DPRESENT_PARAMETERS& parameters, UINT refreshRate)
@@ -128,21 +128,6 @@ public:
         // Swaps wait for the refresh when the driver really does it; the pacer checks.
         SDL_GL_SetSwapInterval(parameters_.SwapEffect == D3DSWAPEFFECT_COPY_VSYNC ? 1 : 0);
         return true;
-    }
-
-    HRESULT QueryInterface(REFIID, void** ppvObject) override {
-        if (ppvObject != nullptr) {
-            *ppvObject = nullptr;
-        }
-        return ppvObject == nullptr ? E_POINTER : E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++references_; }
-    ULONG Release() override {
-        const ULONG left = --references_;
-        if (left == 0) {
-            delete this;
-        }
-        return left;
     }
 
     HRESULT SetRenderState(D3DRENDERSTATETYPE State, DWORD Value) override {
@@ -325,7 +310,7 @@ public:
     }
 
 private:
-    ~Direct3DDevice8() {
+    ~Direct3DDevice8() override {
         if (MakeCurrent()) {
             gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
             gl.DeleteFramebuffers(1, &framebuffer_);
@@ -394,7 +379,6 @@ private:
         gl.MultMatrixf(&world_.m[0][0]);
     }
 
-    ULONG references_ = 1;
     IDirect3D8* owner_;
     HWND window_;
     SDL_GLContext context_;
