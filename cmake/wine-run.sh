@@ -30,6 +30,11 @@ if [ ! -f "$prefix/.created" ]; then
     rm -rf "$prefix"
     # No Wine process may inherit the lock or the caller's output: the servers outlive us.
     wineboot --init </dev/null >/dev/null 2>&1 9>&-
+    # Direct3D without Wine's command-stream thread: with it, a process that ends right after
+    # releasing its device now and then hangs in Wine's own exit and is killed by the Wine
+    # server a second later (exit status 137 instead of the program's code).
+    wine reg add 'HKCU\Software\Wine\Direct3D' /v csmt /t REG_DWORD /d 0 /f \
+        </dev/null >/dev/null 2>&1 9>&-
     wineserver --wait 9>&-
     touch "$prefix/.created"
 fi
