@@ -78,13 +78,13 @@ int InitDirect3D(HWND window, int width, int height, int bitsPerPixel, BOOL full
         }
     }
 
-    HRESULT result = Direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
-                                            D3DCREATE_HARDWARE_VERTEXPROCESSING, &PresentParams,
-                                            &Device);
+    HRESULT result =
+        Direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
+                               D3DCREATE_HARDWARE_VERTEXPROCESSING, &PresentParams, &Device);
     if (FAILED(result)) {
-        result = Direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
-                                        D3DCREATE_SOFTWARE_VERTEXPROCESSING, &PresentParams,
-                                        &Device);
+        result =
+            Direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
+                                   D3DCREATE_SOFTWARE_VERTEXPROCESSING, &PresentParams, &Device);
         if (FAILED(result)) {
             return Fail(NoDeviceText);
         }

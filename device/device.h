@@ -4,9 +4,9 @@
 #include <windows.h>
 #include <d3d8.h>
 
-extern IDirect3D8* Direct3D;           // null until created, null again after release
-extern IDirect3DDevice8* Device;       // null until created, null again after release
-extern D3DDISPLAYMODE DisplayMode;     // the mode the back buffer follows
+extern IDirect3D8* Direct3D;                // null until created, null again after release
+extern IDirect3DDevice8* Device;            // null until created, null again after release
+extern D3DDISPLAYMODE DisplayMode;          // the mode the back buffer follows
 extern D3DPRESENT_PARAMETERS PresentParams; // the parameters handed to CreateDevice
 
 // Starts COM, creates the Direct3D object and a HAL device on window. Windowed (fullScreen

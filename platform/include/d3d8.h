@@ -198,7 +198,8 @@ struct IDirect3D8 : IUnknown {
                                       DWORD Usage, D3DRESOURCETYPE RType,
                                       D3DFORMAT CheckFormat) = 0;
     virtual HRESULT CreateDevice(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocusWindow,
-                                 DWORD BehaviorFlags, D3DPRESENT_PARAMETERS* pPresentationParameters,
+                                 DWORD BehaviorFlags,
+                                 D3DPRESENT_PARAMETERS* pPresentationParameters,
                                  IDirect3DDevice8** ppReturnedDeviceInterface) = 0;
 
 protected:
