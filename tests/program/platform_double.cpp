@@ -205,28 +205,46 @@ std::string MessageName(std::int64_t message) {
     return out.str();
 }
 
-class FakeDevice final : public IDirect3DDevice8, public Counted {
+// IUnknown of a fake COM object: every call is recorded under the interface's name, and a
+// call after the last release is a fault. No interface identifiers are handed out.
+template <typename Interface>
+class FakeUnknown : public Interface, public Counted {
 public:
-    FakeDevice() { comInterface = static_cast<IDirect3DDevice8*>(this); }
+    explicit FakeUnknown(const char* interfaceName) : interfaceName_(interfaceName) {
+        comInterface = static_cast<Interface*>(this);
+    }
 
     HRESULT QueryInterface(REFIID, void** object) override {
-        Record("IDirect3DDevice8::QueryInterface", {Arg(object)}, this);
-        CheckLive("IDirect3DDevice8::QueryInterface");
+        const std::string method = Method("::QueryInterface");
+        Record(method, {Arg(object)}, this);
+        CheckLive(method.c_str());
         if (object != NULL) {
             *object = NULL;
         }
         return E_NOINTERFACE;
     }
     ULONG AddRef() override {
-        std::size_t index = Record("IDirect3DDevice8::AddRef", {}, this);
-        CheckLive("IDirect3DDevice8::AddRef");
+        const std::string method = Method("::AddRef");
+        std::size_t index = Record(method, {}, this);
+        CheckLive(method.c_str());
         return Returned(index, ++references);
     }
     ULONG Release() override {
-        std::size_t index = Record("IDirect3DDevice8::Release", {}, this);
-        CheckLive("IDirect3DDevice8::Release");
+        const std::string method = Method("::Release");
+        std::size_t index = Record(method, {}, this);
+        CheckLive(method.c_str());
         return Returned(index, --references);
     }
+
+private:
+    std::string Method(const char* name) const { return std::string(interfaceName_).append(name); }
+
+    const char* interfaceName_;
+};
+
+class FakeDevice final : public FakeUnknown<IDirect3DDevice8> {
+public:
+    FakeDevice() : FakeUnknown("IDirect3DDevice8") {}
 
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override {
         std::size_t index = Record("IDirect3DDevice8::SetRenderState", {state, value}, this);
@@ -320,28 +338,9 @@ private:
     bool inScene = false;
 };
 
-class FakeDirect3D final : public IDirect3D8, public Counted {
+class FakeDirect3D final : public FakeUnknown<IDirect3D8> {
 public:
-    FakeDirect3D() { comInterface = static_cast<IDirect3D8*>(this); }
-
-    HRESULT QueryInterface(REFIID, void** object) override {
-        Record("IDirect3D8::QueryInterface", {Arg(object)}, this);
-        CheckLive("IDirect3D8::QueryInterface");
-        if (object != NULL) {
-            *object = NULL;
-        }
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override {
-        std::size_t index = Record("IDirect3D8::AddRef", {}, this);
-        CheckLive("IDirect3D8::AddRef");
-        return Returned(index, ++references);
-    }
-    ULONG Release() override {
-        std::size_t index = Record("IDirect3D8::Release", {}, this);
-        CheckLive("IDirect3D8::Release");
-        return Returned(index, --references);
-    }
+    FakeDirect3D() : FakeUnknown("IDirect3D8") {}
 
     HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override {
         std::size_t index = Record("IDirect3D8::GetAdapterDisplayMode", {adapter, Arg(mode)}, this);
