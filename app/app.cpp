@@ -1,7 +1,8 @@
-#include "app/app.h"
+#include "app.h"
 
-#include "app/text.h"
-#include "device/device.h"
+#include "device.h"
+#include "scene.h"
+#include "text.h"
 
 HWND MainWindow = NULL;
 
@@ -21,9 +22,9 @@ void AppMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     windowClass.lpszClassName = ClassNameText;
     RegisterClassExA(&windowClass);
 
-    MainWindow = CreateWindowExA(0, ClassNameText, WindowTitleText,
-                                 WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 80, 80,
-                                 640, 480, NULL, NULL, instance, NULL);
+    MainWindow = CreateWindowExA(
+        0, ClassNameText, WindowTitleText, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
+        MainWindowX, MainWindowY, MainWindowWidth, MainWindowHeight, NULL, NULL, instance, NULL);
 
     // The device must exist before the window is shown: showing it paints the first frame.
     InitScene();
@@ -68,4 +69,10 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         // WM_CLOSE included: the default procedure destroys the window, which sends WM_DESTROY.
         return DefWindowProcA(window, message, wParam, lParam);
     }
+}
+
+void ResetAppState() {
+    MainWindow = NULL;
+    WorldMatrix = {};
+    ProjectionMatrix = {};
 }

@@ -1,30 +1,15 @@
-// The application: process entry, main window, message loop, scene and frame.
+// The application shell: process entry, main window and message loop.
 #pragma once
 
 #include <windows.h>
 
-#include <cstdint>
-#include <type_traits>
-
-#include "math/matrix.h"
-
-// One vertex of the flexible vertex format D3DFVF_XYZ | D3DFVF_DIFFUSE.
-struct ColoredVertex {
-    float x;
-    float y;
-    float z;
-    std::uint32_t diffuse; // D3DCOLOR: alpha, red, green, blue from the top byte down
-};
-static_assert(sizeof(ColoredVertex) == 16);
-static_assert(std::is_standard_layout_v<ColoredVertex>);
-
-// The vertex format of ColoredVertex: D3DFVF_XYZ | D3DFVF_DIFFUSE.
-inline constexpr unsigned long ColoredVertexFormat = 0x42;
+// The main window's position and size, as given to CreateWindowExA.
+inline constexpr int MainWindowX = 80;
+inline constexpr int MainWindowY = 80;
+inline constexpr int MainWindowWidth = 640;
+inline constexpr int MainWindowHeight = 480;
 
 extern HWND MainWindow;
-extern Matrix4 WorldMatrix;
-extern Matrix4 ProjectionMatrix;
-extern const ColoredVertex TriangleVertices[3];
 
 // Entry from the C runtime's own start-up (main or WinMain). Never returns.
 [[noreturn]] void AppEntry();
@@ -33,8 +18,7 @@ extern const ColoredVertex TriangleVertices[3];
 [[noreturn]] void AppMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine,
                           int showCommand);
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// Creates the device and sets the render states and transforms. Returns only on success;
-// after a failure the user has seen the message and the process exits with code 1.
-void InitScene();
-// Draws and presents one frame.
-void RenderFrame();
+
+// Puts the window handle and the scene's matrices back to their state before AppMain, without
+// destroying anything: for starting over within one process.
+void ResetAppState();

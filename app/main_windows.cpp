@@ -1,5 +1,5 @@
 // Windows entry: the C runtime starts the process as usual, then hands over to the application.
-#include "app/app.h"
+#include "app.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     AppEntry();

@@ -1,8 +1,8 @@
-#include <d3d8.h>
+#include "scene.h"
 
-#include "app/app.h"
-#include "device/device.h"
-#include "math/matrix.h"
+#include "app.h"
+#include "device.h"
+#include "matrix.h"
 
 #include <type_traits>
 
@@ -23,8 +23,13 @@ static const D3DMATRIX* AsDeviceMatrix(const Matrix4* matrix) {
     return reinterpret_cast<const D3DMATRIX*>(matrix);
 }
 
+// The projection's aspect is the window's height over its width (0.75 for 640 x 480).
+static constexpr float SceneAspect =
+    static_cast<float>(MainWindowHeight) / static_cast<float>(MainWindowWidth);
+static_assert(SceneAspect == 0.75f);
+
 void InitScene() {
-    if (!InitDirect3D(MainWindow, 640, 480, 32, FALSE)) {
+    if (!InitDirect3D(MainWindow, MainWindowWidth, MainWindowHeight, 32, FALSE)) {
         // The user has seen the message. Nothing is released: ending the process reclaims it,
         // and the exit code says that start-up failed.
         ExitProcess(1);
@@ -38,7 +43,7 @@ void InitScene() {
     MatrixTranslation(&WorldMatrix, 0.0f, 0.0f, -1.5f);
     Device->SetTransform(D3DTS_WORLD, AsDeviceMatrix(&WorldMatrix));
 
-    MatrixPerspectiveFovRH(&ProjectionMatrix, 1.0472f, 0.75f, 1.0f, 100.0f);
+    MatrixPerspectiveFovRH(&ProjectionMatrix, 1.0472f, SceneAspect, 1.0f, 100.0f);
     Device->SetTransform(D3DTS_PROJECTION, AsDeviceMatrix(&ProjectionMatrix));
 }
 

@@ -1,11 +1,6 @@
-// Every text the program shows a user, in one place.
+// Every text of the application's own window, in one place; the device's error texts live in
+// device_text.h.
 #pragma once
 
 inline constexpr const char ClassNameText[] = "QUORVELCLASS";
 inline constexpr const char WindowTitleText[] = "Quorvel";
-
-inline constexpr const char ErrorCaptionText[] = "Error";
-inline constexpr const char NoInterfaceText[] = "Unable to create a Direct3D interface";
-inline constexpr const char NoDisplayModeText[] = "Unable to get the current display mode";
-inline constexpr const char NoDeviceText[] = "Unable to create a Direct3D device";
-inline constexpr const char NullDeviceText[] = "Device pointer is NULL";

@@ -3,8 +3,8 @@
 // is faster). The table uses the fastest of the repetitions (the single run with
 // --benchmark_repetitions=1).
 #include "glm_ops.h"
-#include "math/matrix.h"
-#include "math/vector.h"
+#include "matrix.h"
+#include "vector.h"
 
 #include <benchmark/benchmark.h>
 #include <glm/gtc/type_ptr.hpp>

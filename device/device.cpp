@@ -1,6 +1,6 @@
-#include "device/device.h"
+#include "device.h"
 
-#include "app/text.h"
+#include "device_text.h"
 
 IDirect3D8* Direct3D = NULL;
 IDirect3DDevice8* Device = NULL;
@@ -105,4 +105,12 @@ void ShutdownDirect3D() {
         Direct3D = NULL;
     }
     CoUninitialize();
+}
+
+void ResetDeviceState() {
+    Direct3D = NULL;
+    Device = NULL;
+    DisplayMode = {};
+    PresentParams = {};
+    ClientRect = {};
 }

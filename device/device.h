@@ -18,3 +18,7 @@ int InitDirect3D(HWND window, int width, int height, int bitsPerPixel, BOOL full
 // Releases the device, then the Direct3D object, setting each to null, and ends COM. Safe when
 // either was never created.
 void ShutdownDirect3D();
+
+// Puts this module's state back as it is before InitDirect3D (both pointers null, mode and
+// parameters zero) without releasing anything: for starting over within one process.
+void ResetDeviceState();

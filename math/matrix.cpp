@@ -1,7 +1,7 @@
 // 4x4 matrix builders; see matrix.h for the conventions.
-#include "math/matrix.h"
+#include "matrix.h"
 
-#include "math/scalar.h"
+#include "scalar.h"
 
 using quorvel_math_detail::RoundToFloat;
 using quorvel_math_detail::SinCos;

@@ -1,5 +1,5 @@
 // Vector operations and look-at views; see vector.h for the conventions.
-#include "math/vector.h"
+#include "vector.h"
 
 #include <cmath>
 

@@ -6,7 +6,7 @@
 // zero-length vector or a degenerate view gives IEEE infinities or NaNs, never an error.
 #pragma once
 
-#include "math/matrix.h"
+#include "matrix.h"
 
 #include <cstddef>
 #include <type_traits>

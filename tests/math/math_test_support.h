@@ -2,7 +2,7 @@
 // transforms, and builders run over a garbage-filled output.
 #pragma once
 
-#include "math/matrix.h"
+#include "matrix.h"
 
 #include <gtest/gtest.h>
 

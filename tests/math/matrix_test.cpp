@@ -1,6 +1,6 @@
 // Matrix builders: element placement, row-vector behaviour, aliasing of the product, and the
 // perspective builders' own (non-textbook) form.
-#include "math/matrix.h"
+#include "matrix.h"
 
 #include "math_test_support.h"
 

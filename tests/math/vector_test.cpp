@@ -1,6 +1,6 @@
 // Vector operations and look-at views: results, aliasing, summation order, and the properties of
 // a view matrix on each handedness.
-#include "math/vector.h"
+#include "vector.h"
 
 #include "math_test_support.h"
 

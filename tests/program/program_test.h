@@ -9,8 +9,9 @@
 #include <tuple>
 #include <vector>
 
-#include "app/app.h"
-#include "device/device.h"
+#include "app.h"
+#include "device.h"
+#include "scene.h"
 #include "platform_double.h"
 
 class ProgramTest : public ::testing::Test {
@@ -20,13 +21,8 @@ protected:
 
     static void ResetAll() {
         platform_double::Reset();
-        Direct3D = NULL;
-        Device = NULL;
-        DisplayMode = {};
-        PresentParams = {};
-        MainWindow = NULL;
-        WorldMatrix = {};
-        ProjectionMatrix = {};
+        ResetDeviceState();
+        ResetAppState();
     }
 
     // A hidden window of a class on MainWindowProc, made outside the recorded trace.
