@@ -1,7 +1,8 @@
-// The subset of Direct3D 8 (DirectX 8.1) and of COM's IUnknown that Quorvel calls, declared for
-// the Linux build. Names, enumerator values and record field orders are the platform's. Only the
-// interface methods the program calls are declared; the vtables are not binary-compatible with
-// the platform's and need not be, since nothing outside this build implements them.
+// The subset of Direct3D 8 (DirectX 8.1) and of COM's IUnknown that Quorvel calls, with the few
+// further values its Linux stand-in and its tests use, declared for the Linux build. Names,
+// enumerator values and record field orders are the platform's. Only the interface methods the
+// program calls are declared; the vtables are not binary-compatible with the platform's and
+// need not be, since nothing outside this build implements them.
 #pragma once
 
 #include <windows.h>
@@ -152,13 +153,11 @@ typedef struct _D3DRECT {
 #define D3DCREATE_MIXED_VERTEXPROCESSING 0x00000080L
 
 // Resource usage.
-#define D3DUSAGE_RENDERTARGET 0x00000001L
 #define D3DUSAGE_DEPTHSTENCIL 0x00000002L
 
 // Clear flags.
 #define D3DCLEAR_TARGET 0x00000001L
 #define D3DCLEAR_ZBUFFER 0x00000002L
-#define D3DCLEAR_STENCIL 0x00000004L
 
 // Flexible vertex format bits.
 #define D3DFVF_XYZ 0x002
@@ -168,11 +167,9 @@ typedef struct _D3DRECT {
 #define D3D_OK S_OK
 #define _FACD3D 0x876
 #define MAKE_D3DHRESULT(code) MAKE_HRESULT(1, _FACD3D, code)
-#define D3DERR_WRONGTEXTUREFORMAT MAKE_D3DHRESULT(2072)
 #define D3DERR_NOTAVAILABLE MAKE_D3DHRESULT(2154)
 #define D3DERR_OUTOFVIDEOMEMORY MAKE_D3DHRESULT(380)
 #define D3DERR_INVALIDCALL MAKE_D3DHRESULT(2156)
-#define D3DERR_DEVICELOST MAKE_D3DHRESULT(2152)
 
 struct IDirect3DDevice8 : IUnknown {
     virtual HRESULT SetRenderState(D3DRENDERSTATETYPE State, DWORD Value) = 0;
@@ -205,8 +202,5 @@ struct IDirect3D8 : IUnknown {
 protected:
     ~IDirect3D8() = default;
 };
-
-typedef IDirect3D8* LPDIRECT3D8;
-typedef IDirect3DDevice8* LPDIRECT3DDEVICE8;
 
 extern "C" IDirect3D8* WINAPI Direct3DCreate8(UINT SDKVersion);

@@ -1,6 +1,7 @@
-// The subset of the Win32 API (kernel32, user32, ole32) that Quorvel calls, declared for the
-// Linux build. Names and numeric values are the platform's; sizes follow the host's pointer
-// width, so records that hold handles are larger here than on 32-bit Windows.
+// The subset of the Win32 API (kernel32, user32, ole32) that Quorvel calls, with the few further
+// values its Linux stand-in and its tests use, declared for the Linux build. Names and numeric
+// values are the platform's; sizes follow the host's pointer width, so records that hold handles
+// are larger here than on 32-bit Windows.
 #pragma once
 
 #include <cstddef>
@@ -8,7 +9,6 @@
 
 #define WINAPI
 #define CALLBACK
-#define CONST const
 
 #ifndef NULL
 #define NULL nullptr
@@ -25,7 +25,6 @@ typedef std::int32_t LONG;
 typedef std::uint32_t UINT;
 typedef std::int32_t HRESULT;
 typedef WORD ATOM;
-typedef char CHAR;
 typedef const char* LPCSTR;
 typedef char* LPSTR;
 typedef void* LPVOID;
@@ -128,12 +127,10 @@ typedef struct tagWNDCLASSEXA {
 
 // ShowWindow commands.
 #define SW_HIDE 0
-#define SW_SHOWNORMAL 1
 #define SW_SHOW 5
 #define SW_SHOWDEFAULT 10
 
 // Messages.
-#define WM_NULL 0x0000
 #define WM_CREATE 0x0001
 #define WM_DESTROY 0x0002
 #define WM_SIZE 0x0005

@@ -1,80 +1,26 @@
 // The Direct3D 8 object: one adapter, the display SDL's X11 driver is on, with one device type
 // (HAL), drawn through OpenGL. What it answers about formats it has found out on the display's
 // OpenGL driver when it was created.
-#include "internal.h"
+#include <d3d8.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "com.h"
+#include "d3d8_device.h"
+#include "formats.h"
+#include "gl.h"
+#include "video.h"
 
 namespace platform {
-
-GlFunctions gl;
-
-bool LoadGl() {
-    bool complete = true;
-#define PLATFORM_GL_LOAD(name)                                                                     \
-    gl.name = reinterpret_cast<decltype(gl.name)>(SDL_GL_GetProcAddress("gl" #name));              \
-    complete = complete && gl.name != nullptr;
-    PLATFORM_GL_FUNCTIONS(PLATFORM_GL_LOAD)
-#undef PLATFORM_GL_LOAD
-    if (!complete) {
-        return false;
-    }
-    // Framebuffer objects and blits are core from OpenGL 3.0; the fixed-function pipeline needs
-    // a compatibility context, which reports no core-profile bit.
-    const char* version = reinterpret_cast<const char*>(gl.GetString(GL_VERSION));
-    if (version == nullptr || std::atoi(version) < 3) {
-        return false;
-    }
-    GLint profile = 0;
-    gl.GetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
-    gl.GetError();
-    return (profile & GL_CONTEXT_CORE_PROFILE_BIT) == 0;
-}
-
-ColourStorage ColourBufferStorage(D3DFORMAT format) {
-    switch (format) {
-    case D3DFMT_X8R8G8B8:
-    case D3DFMT_A8R8G8B8:
-        return {GL_RGBA, GL_BGRA, GL_UNSIGNED_BYTE};
-    case D3DFMT_R5G6B5:
-        return {GL_RGB, GL_RGB, GL_UNSIGNED_SHORT_5_6_5};
-    default:
-        return {0, 0, 0};
-    }
-}
-
-GLenum DepthBufferFormat(D3DFORMAT format) {
-    switch (format) {
-    case D3DFMT_D16:
-        return GL_DEPTH_COMPONENT16;
-    case D3DFMT_D24X8:
-        return GL_DEPTH_COMPONENT24;
-    case D3DFMT_D32:
-        return GL_DEPTH_COMPONENT32;
-    default:
-        return 0; // formats with stencil are not provided
-    }
-}
-
-int DepthBits(D3DFORMAT format) {
-    switch (format) {
-    case D3DFMT_D16:
-        return 16;
-    case D3DFMT_D24X8:
-        return 24;
-    case D3DFMT_D32:
-        return 32;
-    default:
-        return 0;
-    }
-}
-
 namespace {
 
 // True when a framebuffer with a colour buffer and a depth buffer of this format is complete
 // and the depth buffer really has the format's bits (a driver may quietly give another size).
-bool DepthFormatWorks(D3DFORMAT format) {
+bool DepthFormatWorks(const DepthFormat& depth) {
     GLuint framebuffer = 0;
     GLuint buffers[2] = {0, 0};
     gl.GenFramebuffers(1, &framebuffer);
@@ -84,13 +30,13 @@ bool DepthFormatWorks(D3DFORMAT format) {
     gl.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 16, 16);
     gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, buffers[0]);
     gl.BindRenderbuffer(GL_RENDERBUFFER, buffers[1]);
-    gl.RenderbufferStorage(GL_RENDERBUFFER, DepthBufferFormat(format), 16, 16);
+    gl.RenderbufferStorage(GL_RENDERBUFFER, depth.internalFormat, 16, 16);
     GLint bits = 0;
     gl.GetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_DEPTH_SIZE, &bits);
     gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, buffers[1]);
     const bool works = gl.GetError() == GL_NO_ERROR &&
                        gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE &&
-                       bits == DepthBits(format);
+                       bits == depth.bits;
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
     gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
     gl.DeleteRenderbuffers(2, buffers);
@@ -100,21 +46,11 @@ bool DepthFormatWorks(D3DFORMAT format) {
 
 // The adapter formats a back buffer can have: those with an OpenGL colour buffer behind them.
 bool IsAdapterFormat(D3DFORMAT format) {
-    return ColourBufferStorage(format).internalFormat != 0;
+    return FindColourFormat(format) != nullptr;
 }
 
-D3DFORMAT FormatOf(Uint32 sdlFormat) {
-    switch (sdlFormat) {
-    case SDL_PIXELFORMAT_RGB888: // 24 bits in 32, no alpha
-        return D3DFMT_X8R8G8B8;
-    case SDL_PIXELFORMAT_ARGB8888:
-        return D3DFMT_A8R8G8B8;
-    case SDL_PIXELFORMAT_RGB565:
-        return D3DFMT_R5G6B5;
-    default:
-        return D3DFMT_UNKNOWN;
-    }
-}
+// The depth formats that work on the display's driver.
+using DepthSupport = std::vector<D3DFORMAT>;
 
 class Direct3D8 final : public ComObject<IDirect3D8> {
 public:
@@ -131,7 +67,8 @@ public:
         pMode->Width = static_cast<UINT>(mode.w);
         pMode->Height = static_cast<UINT>(mode.h);
         pMode->RefreshRate = static_cast<UINT>(mode.refresh_rate); // 0: the default rate
-        pMode->Format = FormatOf(mode.format);
+        const ColourFormat* format = ColourFormatOfSdl(mode.format);
+        pMode->Format = format != nullptr ? format->format : D3DFMT_UNKNOWN;
         return D3D_OK;
     }
 
@@ -195,7 +132,7 @@ public:
             return D3DERR_INVALIDCALL;
         }
         const HWND windowHandle = p.hDeviceWindow != NULL ? p.hDeviceWindow : hFocusWindow;
-        NativeWindow* window = FindWindow(windowHandle);
+        WindowRecord* window = LiveWindow(windowHandle);
         if (window == nullptr) {
             return D3DERR_INVALIDCALL;
         }
@@ -219,16 +156,7 @@ public:
 
 private:
     bool SupportsDepth(D3DFORMAT format) const {
-        switch (format) {
-        case D3DFMT_D16:
-            return depth_.d16;
-        case D3DFMT_D24X8:
-            return depth_.d24x8;
-        case D3DFMT_D32:
-            return depth_.d32;
-        default:
-            return false;
-        }
+        return std::find(depth_.begin(), depth_.end(), format) != depth_.end();
     }
 
     DepthSupport depth_;
@@ -238,8 +166,8 @@ private:
 // context is the program's window's own when it has one (the device draws with it later);
 // otherwise a hidden window is made for the purpose and destroyed again.
 bool ProbeOpenGL(DepthSupport* depth, std::string* error) {
-    NativeWindow* window = FirstWindow();
-    NativeWindow probe;
+    WindowRecord* window = FirstLiveWindow();
+    WindowRecord probe;
     if (window == nullptr) {
         probe.sdl = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
         if (probe.sdl == nullptr) {
@@ -254,9 +182,11 @@ bool ProbeOpenGL(DepthSupport* depth, std::string* error) {
         ok = false;
     }
     if (ok) {
-        depth->d16 = DepthFormatWorks(D3DFMT_D16);
-        depth->d24x8 = DepthFormatWorks(D3DFMT_D24X8);
-        depth->d32 = DepthFormatWorks(D3DFMT_D32);
+        for (const DepthFormat& format : DepthFormats()) {
+            if (DepthFormatWorks(format)) {
+                depth->push_back(format.format);
+            }
+        }
     }
     if (window == &probe) {
         SDL_GL_MakeCurrent(nullptr, nullptr);
@@ -278,7 +208,7 @@ extern "C" IDirect3D8* WINAPI Direct3DCreate8(UINT SDKVersion) {
     std::string error;
     platform::DepthSupport depth;
     if (!platform::InitVideo(&error) || !platform::ProbeOpenGL(&depth, &error)) {
-        // Why is the stand-in's own diagnostic, for whoever asks for it.
+        // The reason is the stand-in's own diagnostic, printed only when asked for.
         if (std::getenv("QUORVEL_PLATFORM_VERBOSE") != nullptr) {
             std::fprintf(stderr, "Direct3DCreate8: %s\n", error.c_str());
         }

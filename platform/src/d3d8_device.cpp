@@ -10,70 +10,27 @@
 //   integer coordinates where OpenGL samples at their centres: one matrix in front of the
 //   projection remaps depth, turns the rows over and shifts by half a pixel.
 // - D3DCOLOR is 0xAARRGGBB, which lies in memory as the bytes B, G, R, A: OpenGL's BGRA.
-#include "internal.h"
+#include "d3d8_device.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
-#include <thread>
+#include <string>
+
+#include "com.h"
+#include "formats.h"
+#include "gl.h"
+#include "pacer.h"
+#include "video.h"
 
 namespace platform {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr D3DMATRIX Identity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
-
-// Decides, by measuring, whether presenting really waits for the display's refresh; when it
-// does not (a virtual display, or a driver that ignores the swap interval), Present sleeps
-// until the next refresh period itself, so that drawing never runs faster than the display.
-class RefreshPacer {
-public:
-    explicit RefreshPacer(UINT refreshRate)
-        : period_(std::chrono::nanoseconds(1'000'000'000 / (refreshRate != 0 ? refreshRate : 60))) {
-    }
-
-    // Called right after each buffer swap.
-    void AfterSwap() {
-        const Clock::time_point now = Clock::now();
-        if (!selfPaced_) {
-            // Swaps that wait for the refresh come a period apart; look at a few at a time.
-            if (last_ != Clock::time_point{}) {
-                measured_ += now - last_;
-                if (++samples_ == Window) {
-                    selfPaced_ = measured_ < period_ * Window / 2;
-                    measured_ = Clock::duration::zero();
-                    samples_ = 0;
-                    next_ = now;
-                }
-            }
-            last_ = now;
-            if (!selfPaced_) {
-                return;
-            }
-        }
-        next_ += period_;
-        if (next_ < now) {
-            next_ = now; // late: start the schedule again rather than catch up in a burst
-        }
-        std::this_thread::sleep_until(next_);
-    }
-
-private:
-    static constexpr int Window = 8;
-    const Clock::duration period_;
-    bool selfPaced_ = false;
-    Clock::time_point last_{};
-    Clock::duration measured_{};
-    int samples_ = 0;
-    Clock::time_point next_{};
-};
 
 class Direct3DDevice8 final : public ComObject<IDirect3DDevice8> {
 public:
-    Direct3DDevice8(IDirect3D8* owner, NativeWindow* window,
+    Direct3DDevice8(IDirect3D8* owner, WindowRecord* window,
                     const D3DPRESENT_PARAMETERS& parameters, UINT refreshRate)
         : owner_(owner), window_(window->handle), context_(window->context),
           parameters_(parameters), pacer_(refreshRate) {
@@ -97,20 +54,20 @@ public:
         gl.GetError();
         gl.GenFramebuffers(1, &framebuffer_);
         gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-        const ColourStorage storage = ColourBufferStorage(parameters_.BackBufferFormat);
+        const ColourFormat& colour = *FindColourFormat(parameters_.BackBufferFormat);
         gl.GenTextures(1, &colourBuffer_);
         gl.BindTexture(GL_TEXTURE_2D, colourBuffer_);
-        gl.TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(storage.internalFormat), width, height,
-                      0, storage.format, storage.type, nullptr);
+        gl.TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(colour.internalFormat), width, height, 0,
+                      colour.pixelFormat, colour.pixelType, nullptr);
         gl.BindTexture(GL_TEXTURE_2D, 0);
         gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colourBuffer_,
                                 0);
         if (parameters_.EnableAutoDepthStencil) {
             gl.GenRenderbuffers(1, &depthBuffer_);
             gl.BindRenderbuffer(GL_RENDERBUFFER, depthBuffer_);
-            gl.RenderbufferStorage(GL_RENDERBUFFER,
-                                   DepthBufferFormat(parameters_.AutoDepthStencilFormat), width,
-                                   height);
+            gl.RenderbufferStorage(
+                GL_RENDERBUFFER,
+                FindDepthFormat(parameters_.AutoDepthStencilFormat)->internalFormat, width, height);
             gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
                                        depthBuffer_);
         }
@@ -280,7 +237,7 @@ public:
             pDirtyRegion != nullptr) {
             return D3DERR_INVALIDCALL;
         }
-        NativeWindow* window = FindWindow(window_);
+        WindowRecord* window = LiveWindow(window_);
         if (window == nullptr || !MakeCurrent()) {
             return D3DERR_INVALIDCALL;
         }
@@ -332,7 +289,7 @@ private:
         if (SDL_GL_GetCurrentContext() == context_) {
             return true;
         }
-        NativeWindow* window = FindNativeWindow(window_);
+        WindowRecord* window = DrawableWindow(window_);
         return window != nullptr && SDL_GL_MakeCurrent(window->sdl, context_) == 0;
     }
 
@@ -400,7 +357,7 @@ private:
 
 } // namespace
 
-HRESULT CreateDevice(IDirect3D8* owner, NativeWindow* window,
+HRESULT CreateDevice(IDirect3D8* owner, WindowRecord* window,
                      const D3DPRESENT_PARAMETERS& parameters, UINT refreshRate,
                      IDirect3DDevice8** device) {
     std::string error;

@@ -1,6 +1,6 @@
 // COM start and end. Nothing here needs COM's machinery: the Direct3D objects are made by
 // Direct3DCreate8, not by class factories, so only the balance of the calls is kept.
-#include "internal.h"
+#include <windows.h>
 
 namespace {
 int InitCount = 0;

@@ -1,22 +1,19 @@
-// The Win32 window and message subset (with the few kernel32 calls) on SDL2's X11 driver.
+// The Win32 window and message subset on SDL2's X11 driver.
 //
 // One thread owns every window and the one message queue. GetMessageA hands out, in this
 // order: posted messages, the quit message, then WM_PAINT for a visible window that is due for
 // painting; with none of these it blocks in SDL until the display sends an event.
-#include "internal.h"
+#include <windows.h>
 
-#include <SDL_syswm.h>
-
-#include <X11/Xutil.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
+#include <string>
 #include <strings.h>
 #include <vector>
+
+#include "video.h"
+#include "window.h"
 
 namespace platform {
 namespace {
@@ -27,28 +24,26 @@ struct WindowClass {
 };
 
 std::vector<WindowClass> Classes;
-std::map<std::uintptr_t, std::unique_ptr<NativeWindow>> Windows; // by handle value
+std::map<std::uintptr_t, std::unique_ptr<WindowRecord>> Windows; // by handle value
 std::uintptr_t NextHandle = 1;
 std::deque<MSG> Queue;
 bool QuitPosted = false;
 int QuitCode = 0;
 
-bool VideoUp = false;
-
-// Stand-ins for the handles that need only be distinct and non-null.
-struct Token {
+// The system's arrow cursor: a handle that need only be distinct and non-null.
+struct {
     int unused;
-} ModuleToken, ArrowCursorToken;
+} ArrowCursorToken;
 
 std::uintptr_t Key(HWND handle) {
     return reinterpret_cast<std::uintptr_t>(handle);
 }
 
-NativeWindow* WindowOf(Uint32 sdlWindowId) {
-    for (auto& [key, window] : Windows) {
-        if (!window->destroyed && window->sdl != nullptr &&
-            SDL_GetWindowID(window->sdl) == sdlWindowId) {
-            return window.get();
+// Class names match without regard to case, as the platform's do.
+const WindowClass* FindClass(LPCSTR name) {
+    for (const auto& c : Classes) {
+        if (name != nullptr && strcasecmp(c.name.c_str(), name) == 0) {
+            return &c;
         }
     }
     return nullptr;
@@ -59,7 +54,7 @@ void FreeNative(std::uintptr_t key) {
     if (found == Windows.end()) {
         return;
     }
-    NativeWindow& window = *found->second;
+    WindowRecord& window = *found->second;
     if (window.context != nullptr) {
         SDL_GL_DeleteContext(window.context);
     }
@@ -69,109 +64,11 @@ void FreeNative(std::uintptr_t key) {
     Windows.erase(found);
 }
 
-// The window manager's class of the window: the class name the program registered.
-void SetX11Class(SDL_Window* sdl, const char* className) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_X11) {
-        return;
-    }
-    XClassHint previous{nullptr, nullptr};
-    const bool had = XGetClassHint(info.info.x11.display, info.info.x11.window, &previous) != 0;
-    std::string instanceName = had && previous.res_name != nullptr ? previous.res_name : className;
-    if (had) {
-        XFree(previous.res_name);
-        XFree(previous.res_class);
-    }
-    XClassHint hint{instanceName.data(), const_cast<char*>(className)};
-    XSetClassHint(info.info.x11.display, info.info.x11.window, &hint);
-    XFlush(info.info.x11.display);
-}
-
-// The virtual-key code of an SDL key, or 0 for keys the stand-in does not report.
-WPARAM VirtualKey(SDL_Keycode key) {
-    if (key == SDLK_ESCAPE) {
-        return VK_ESCAPE;
-    }
-    if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
-        return VK_RETURN;
-    }
-    if (key == SDLK_SPACE) {
-        return VK_SPACE;
-    }
-    if (key >= SDLK_a && key <= SDLK_z) {
-        return static_cast<WPARAM>('A' + (key - SDLK_a));
-    }
-    if (key >= SDLK_0 && key <= SDLK_9) {
-        return static_cast<WPARAM>('0' + (key - SDLK_0));
-    }
-    return 0;
-}
-
-void Post(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
-    MSG msg{};
-    msg.hwnd = handle;
-    msg.message = message;
-    msg.wParam = wParam;
-    msg.lParam = lParam;
-    msg.time = SDL_GetTicks();
-    Queue.push_back(msg);
-}
-
-// Turns what the display has sent into messages and invalid windows.
-void TranslateEvents() {
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        switch (event.type) {
-        case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-            NativeWindow* window = WindowOf(event.key.windowID);
-            const WPARAM key = VirtualKey(event.key.keysym.sym);
-            if (window == nullptr || key == 0) {
-                break;
-            }
-            // Repeat count 1, the scan code in bits 16-23, previous state and transition bits.
-            LPARAM bits = 1 | (static_cast<LPARAM>(event.key.keysym.scancode & 0xFF) << 16);
-            if (event.type == SDL_KEYUP) {
-                bits |= static_cast<LPARAM>(0xC0000000u);
-            } else if (event.key.repeat) {
-                bits |= static_cast<LPARAM>(0x40000000u);
-            }
-            Post(window->handle, event.type == SDL_KEYDOWN ? WM_KEYDOWN : WM_KEYUP, key, bits);
-            break;
-        }
-        case SDL_WINDOWEVENT: {
-            NativeWindow* window = WindowOf(event.window.windowID);
-            if (window == nullptr) {
-                break;
-            }
-            switch (event.window.event) {
-            case SDL_WINDOWEVENT_CLOSE: // the window manager's close request
-                Post(window->handle, WM_CLOSE, 0, 0);
-                break;
-            case SDL_WINDOWEVENT_EXPOSED:
-            case SDL_WINDOWEVENT_SIZE_CHANGED:
-            case SDL_WINDOWEVENT_RESIZED:
-            case SDL_WINDOWEVENT_SHOWN:
-            case SDL_WINDOWEVENT_RESTORED:
-                window->invalid = true;
-                break;
-            default:
-                break;
-            }
-            break;
-        }
-        default: // SDL_QUIT among them: the close request already came as SDL_WINDOWEVENT_CLOSE
-            break;
-        }
-    }
-}
-
-LRESULT Send(NativeWindow* window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT Send(WindowRecord* window, UINT message, WPARAM wParam, LPARAM lParam) {
     return window->procedure(window->handle, message, wParam, lParam);
 }
 
-void DestroyWindow(NativeWindow* window) {
+void DestroyWindow(WindowRecord* window) {
     // Hidden first, then told, as the platform does; its queued messages go with it.
     if (window->sdl != nullptr) {
         SDL_HideWindow(window->sdl);
@@ -188,17 +85,27 @@ void DestroyWindow(NativeWindow* window) {
 
 } // namespace
 
-NativeWindow* FindNativeWindow(HWND handle) {
+WindowRecord* DrawableWindow(HWND handle) {
     auto found = Windows.find(Key(handle));
     return found == Windows.end() ? nullptr : found->second.get();
 }
 
-NativeWindow* FindWindow(HWND handle) {
-    NativeWindow* window = FindNativeWindow(handle);
+WindowRecord* LiveWindow(HWND handle) {
+    WindowRecord* window = DrawableWindow(handle);
     return window != nullptr && !window->destroyed ? window : nullptr;
 }
 
-NativeWindow* FirstWindow() {
+WindowRecord* LiveWindowOfSdl(Uint32 sdlWindowId) {
+    for (auto& [key, window] : Windows) {
+        if (!window->destroyed && window->sdl != nullptr &&
+            SDL_GetWindowID(window->sdl) == sdlWindowId) {
+            return window.get();
+        }
+    }
+    return nullptr;
+}
+
+WindowRecord* FirstLiveWindow() {
     for (auto& [key, window] : Windows) {
         if (!window->destroyed) {
             return window.get();
@@ -208,58 +115,20 @@ NativeWindow* FirstWindow() {
 }
 
 void ReleaseWindowUse(HWND handle) {
-    NativeWindow* window = FindNativeWindow(handle);
+    WindowRecord* window = DrawableWindow(handle);
     if (window != nullptr && --window->deviceUsers == 0 && window->destroyed) {
         FreeNative(Key(handle));
     }
 }
 
-bool InitVideo(std::string* error) {
-    if (VideoUp) {
-        return true;
-    }
-    // Ctrl-C ends the process as usual, not through a quit event.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // X11 only: without a display this must fail, never fall back to an invisible driver.
-    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
-    // EGL fails cleanly when OpenGL cannot be had, where GLX ends the process.
-    SDL_SetHintWithPriority(SDL_HINT_VIDEO_X11_FORCE_EGL, "1", SDL_HINT_OVERRIDE);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        *error = SDL_GetError();
-        return false;
-    }
-    SDL_StopTextInput(); // key presses only; no input method
-    // The OpenGL driver stays loaded for the life of the process: otherwise destroying the last
-    // window would unload it, and a leak checker at exit could no longer tell its allocations
-    // from the program's. Failing here is not final: window creation reports it.
-    SDL_GL_LoadLibrary(nullptr);
-    // A compatibility context for the fixed-function pipeline. The window needs no depth
-    // buffer of its own: the device draws into a framebuffer object that has one.
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    VideoUp = true;
-    return true;
-}
-
-bool MakeContextCurrent(NativeWindow* window, std::string* error) {
-    if (window->context == nullptr) {
-        window->context = SDL_GL_CreateContext(window->sdl);
-        if (window->context == nullptr) {
-            *error = SDL_GetError();
-            return false;
-        }
-    }
-    if (SDL_GL_GetCurrentContext() != window->context &&
-        SDL_GL_MakeCurrent(window->sdl, window->context) != 0) {
-        *error = SDL_GetError();
-        return false;
-    }
-    return true;
+void QueueMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+    MSG msg{};
+    msg.hwnd = handle;
+    msg.message = message;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    msg.time = VideoIsUp() ? SDL_GetTicks() : 0;
+    Queue.push_back(msg);
 }
 
 } // namespace platform
@@ -267,19 +136,6 @@ bool MakeContextCurrent(NativeWindow* window, std::string* error) {
 using namespace platform;
 
 extern "C" {
-
-HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName) {
-    // Only the program's own module exists.
-    return lpModuleName == nullptr ? reinterpret_cast<HMODULE>(&ModuleToken) : NULL;
-}
-
-void WINAPI ExitProcess(UINT uExitCode) {
-    // Like the platform's, this takes nothing down in order: the windows, the contexts and the
-    // display connection go with the process. (Tearing SDL down here would also unload the
-    // OpenGL driver before a leak checker could tell its allocations from ours.)
-    std::fflush(nullptr);
-    std::exit(static_cast<int>(uExitCode));
-}
 
 HCURSOR WINAPI LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName) {
     // The system's arrow, which is what every window shows.
@@ -293,10 +149,8 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* lpwcx) {
         lpwcx->lpszClassName == nullptr) {
         return 0;
     }
-    for (const auto& c : Classes) {
-        if (strcasecmp(c.name.c_str(), lpwcx->lpszClassName) == 0) {
-            return 0; // already registered
-        }
+    if (FindClass(lpwcx->lpszClassName) != nullptr) {
+        return 0; // already registered
     }
     Classes.push_back({lpwcx->lpszClassName, lpwcx->lpfnWndProc});
     return static_cast<ATOM>(0xC000 + Classes.size() - 1);
@@ -305,12 +159,7 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* lpwcx) {
 HWND WINAPI CreateWindowExA(DWORD, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle, int X,
                             int Y, int nWidth, int nHeight, HWND hWndParent, HMENU, HINSTANCE,
                             LPVOID) {
-    const WindowClass* windowClass = nullptr;
-    for (const auto& c : Classes) {
-        if (lpClassName != nullptr && strcasecmp(c.name.c_str(), lpClassName) == 0) {
-            windowClass = &c;
-        }
-    }
+    const WindowClass* windowClass = FindClass(lpClassName);
     std::string error;
     // Top-level windows only; and without a display there is no window.
     if (windowClass == nullptr || hWndParent != NULL || !InitVideo(&error)) {
@@ -330,9 +179,9 @@ HWND WINAPI CreateWindowExA(DWORD, LPCSTR lpClassName, LPCSTR lpWindowName, DWOR
     if (sdl == nullptr) {
         return NULL;
     }
-    SetX11Class(sdl, windowClass->name.c_str());
+    SetWindowManagerClass(sdl, windowClass->name.c_str());
 
-    auto window = std::make_unique<NativeWindow>();
+    auto window = std::make_unique<WindowRecord>();
     window->handle = reinterpret_cast<HWND>(NextHandle++);
     window->procedure = windowClass->procedure;
     window->sdl = sdl;
@@ -342,7 +191,7 @@ HWND WINAPI CreateWindowExA(DWORD, LPCSTR lpClassName, LPCSTR lpWindowName, DWOR
 }
 
 BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
-    NativeWindow* window = FindWindow(hWnd);
+    WindowRecord* window = LiveWindow(hWnd);
     if (window == nullptr) {
         return FALSE;
     }
@@ -359,7 +208,7 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
 }
 
 BOOL WINAPI UpdateWindow(HWND hWnd) {
-    NativeWindow* window = FindWindow(hWnd);
+    WindowRecord* window = LiveWindow(hWnd);
     if (window == nullptr) {
         return FALSE;
     }
@@ -370,7 +219,7 @@ BOOL WINAPI UpdateWindow(HWND hWnd) {
 }
 
 BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
-    NativeWindow* window = FindWindow(hWnd);
+    WindowRecord* window = LiveWindow(hWnd);
     if (window == nullptr || lpRect == nullptr) {
         return FALSE;
     }
@@ -390,7 +239,7 @@ BOOL WINAPI InvalidateRect(HWND hWnd, const RECT*, BOOL) {
         }
         return TRUE;
     }
-    NativeWindow* window = FindWindow(hWnd);
+    WindowRecord* window = LiveWindow(hWnd);
     if (window == nullptr) {
         return FALSE;
     }
@@ -403,9 +252,7 @@ BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFil
         return -1; // message filters are not provided
     }
     for (;;) {
-        if (VideoUp) {
-            TranslateEvents();
-        }
+        TranslateDisplayEvents();
         if (!Queue.empty()) {
             *lpMsg = Queue.front();
             Queue.pop_front();
@@ -416,7 +263,7 @@ BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFil
             *lpMsg = MSG{};
             lpMsg->message = WM_QUIT;
             lpMsg->wParam = static_cast<WPARAM>(QuitCode);
-            lpMsg->time = VideoUp ? SDL_GetTicks() : 0;
+            lpMsg->time = VideoIsUp() ? SDL_GetTicks() : 0;
             return FALSE;
         }
         for (auto& [key, window] : Windows) {
@@ -430,7 +277,7 @@ BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFil
         }
         // Nothing is due: sleep until the display sends something. Without a display nothing
         // can ever arrive, so the wait would never end.
-        if (!VideoUp || SDL_WaitEvent(nullptr) == 0) {
+        if (!VideoIsUp() || SDL_WaitEvent(nullptr) == 0) {
             return -1;
         }
     }
@@ -445,15 +292,15 @@ LRESULT WINAPI DispatchMessageA(const MSG* lpMsg) {
     if (lpMsg == nullptr) {
         return 0;
     }
-    NativeWindow* window = FindWindow(lpMsg->hwnd);
+    WindowRecord* window = LiveWindow(lpMsg->hwnd);
     return window != nullptr ? Send(window, lpMsg->message, lpMsg->wParam, lpMsg->lParam) : 0;
 }
 
 BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
-    if (hWnd != NULL && FindWindow(hWnd) == nullptr) {
+    if (hWnd != NULL && LiveWindow(hWnd) == nullptr) {
         return FALSE;
     }
-    Post(hWnd, Msg, wParam, lParam);
+    QueueMessage(hWnd, Msg, wParam, lParam);
     return TRUE;
 }
 
@@ -463,7 +310,7 @@ void WINAPI PostQuitMessage(int nExitCode) {
 }
 
 LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM, LPARAM) {
-    NativeWindow* window = FindWindow(hWnd);
+    WindowRecord* window = LiveWindow(hWnd);
     if (window == nullptr) {
         return 0;
     }
@@ -480,7 +327,7 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM, LPARAM) {
 }
 
 HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
-    NativeWindow* window = FindWindow(hWnd);
+    WindowRecord* window = LiveWindow(hWnd);
     if (window == nullptr || lpPaint == nullptr) {
         return NULL;
     }
@@ -492,26 +339,7 @@ HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
 }
 
 BOOL WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT*) {
-    return FindWindow(hWnd) != nullptr ? TRUE : FALSE;
-}
-
-int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
-    const char* caption = lpCaption != nullptr ? lpCaption : "Error";
-    const char* text = lpText != nullptr ? lpText : "";
-    // Written first, so that the message survives when no box can be shown.
-    std::fprintf(stderr, "%s: %s\n", caption, text);
-    std::fflush(stderr);
-    if ((uType & 0xF) != MB_OK) {
-        return 0; // only the OK button is provided
-    }
-    NativeWindow* owner = FindWindow(hWnd);
-    const Uint32 kind = (uType & MB_ICONERROR) ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
-    // Modal: returns once the user has dismissed it.
-    if (SDL_ShowSimpleMessageBox(kind, caption, text, owner != nullptr ? owner->sdl : nullptr) !=
-        0) {
-        return 0;
-    }
-    return IDOK;
+    return LiveWindow(hWnd) != nullptr ? TRUE : FALSE;
 }
 
 } // extern "C"

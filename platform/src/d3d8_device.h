@@ -1,0 +1,16 @@
+// How the Direct3D object makes its devices.
+#pragma once
+
+#include <d3d8.h>
+
+#include "window.h"
+
+namespace platform {
+
+// Makes the device for CreateDevice once the arguments have been checked; the device takes a
+// reference on owner and a use of the window.
+HRESULT CreateDevice(IDirect3D8* owner, WindowRecord* window,
+                     const D3DPRESENT_PARAMETERS& parameters, UINT refreshRate,
+                     IDirect3DDevice8** device);
+
+} // namespace platform

@@ -1,0 +1,85 @@
+// Video start-up on SDL's X11 driver, the window manager's class hint, and the OpenGL context
+// of each window.
+#include "video.h"
+
+#include <SDL_syswm.h>
+
+#include <X11/Xutil.h>
+
+namespace platform {
+namespace {
+bool VideoUp = false;
+} // namespace
+
+bool InitVideo(std::string* error) {
+    if (VideoUp) {
+        return true;
+    }
+    // Ctrl-C ends the process as usual, not through a quit event.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // X11 only: without a display this must fail, never fall back to an invisible driver.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+    // EGL fails cleanly when OpenGL cannot be had, where GLX ends the process.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEO_X11_FORCE_EGL, "1", SDL_HINT_OVERRIDE);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        *error = SDL_GetError();
+        return false;
+    }
+    SDL_StopTextInput(); // key presses only; no input method
+    // The OpenGL driver stays loaded for the life of the process: otherwise destroying the last
+    // window would unload it, and a leak checker at exit could no longer tell its allocations
+    // from the program's. Failing here is not final: window creation reports it.
+    SDL_GL_LoadLibrary(nullptr);
+    // A compatibility context for the fixed-function pipeline. The window needs no depth
+    // buffer of its own: the device draws into a framebuffer object that has one.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    VideoUp = true;
+    return true;
+}
+
+bool VideoIsUp() {
+    return VideoUp;
+}
+
+// The window manager's class of the window: the class name the program registered.
+void SetWindowManagerClass(SDL_Window* sdl, const char* className) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_X11) {
+        return;
+    }
+    XClassHint previous{nullptr, nullptr};
+    const bool had = XGetClassHint(info.info.x11.display, info.info.x11.window, &previous) != 0;
+    std::string instanceName = had && previous.res_name != nullptr ? previous.res_name : className;
+    if (had) {
+        XFree(previous.res_name);
+        XFree(previous.res_class);
+    }
+    XClassHint hint{instanceName.data(), const_cast<char*>(className)};
+    XSetClassHint(info.info.x11.display, info.info.x11.window, &hint);
+    XFlush(info.info.x11.display);
+}
+
+bool MakeContextCurrent(WindowRecord* window, std::string* error) {
+    if (window->context == nullptr) {
+        window->context = SDL_GL_CreateContext(window->sdl);
+        if (window->context == nullptr) {
+            *error = SDL_GetError();
+            return false;
+        }
+    }
+    if (SDL_GL_GetCurrentContext() != window->context &&
+        SDL_GL_MakeCurrent(window->sdl, window->context) != 0) {
+        *error = SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,45 @@
+// The windows behind HWND handles, shared by the window and message calls, the display's
+// event translation and the Direct3D device that draws into a window.
+#pragma once
+
+#include <windows.h>
+
+#include <SDL.h>
+
+namespace platform {
+
+// What the stand-in keeps for a window made by CreateWindowExA. Its OpenGL context is made on
+// first use and lives as long as the window's native part, like a class with its own device
+// context.
+struct WindowRecord {
+    HWND handle = NULL;
+    WNDPROC procedure = nullptr;
+    SDL_Window* sdl = nullptr;
+    SDL_GLContext context = nullptr;
+    bool visible = false;
+    bool invalid = false;   // due for WM_PAINT
+    bool destroyed = false; // DestroyWindow has run; the handle no longer works
+    int deviceUsers = 0;    // devices drawing into it keep the native part alive
+};
+
+// The window behind a handle, or null for an unknown or destroyed one: what every Win32 call
+// on a handle works on.
+WindowRecord* LiveWindow(HWND handle);
+// The window behind a handle even after it was destroyed, as long as a device still draws
+// into its native part; null for an unknown handle.
+WindowRecord* DrawableWindow(HWND handle);
+// The live window shown by SDL's window of this identifier, or null.
+WindowRecord* LiveWindowOfSdl(Uint32 sdlWindowId);
+// The first live window, or null when there is none.
+WindowRecord* FirstLiveWindow();
+// A device stops using the window; a destroyed window's native part goes with its last user.
+void ReleaseWindowUse(HWND handle);
+
+// Appends a message to the thread's queue, stamped with the current time.
+void QueueMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Turns what the display has sent since the last call into queued messages and windows due
+// for painting. Does nothing before video is up.
+void TranslateDisplayEvents();
+
+} // namespace platform
