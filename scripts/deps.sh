@@ -1,21 +1,27 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages a build needs. Usage: scripts/deps.sh native|test
-# "native" is enough to build and run the Linux program; "test" adds the virtual display,
-# the Windows cross toolchain and Wine that the full test run uses.
+# "native" is what the run command needs: build the Linux program and its headless runner, and
+# start it in a window or on a virtual display. "test" adds GoogleTest, Google Benchmark and
+# GLM, the packaging and desktop-entry tools, the Windows cross toolchain and Wine that the
+# full test run uses.
 set -euo pipefail
 
 want=${1:-test}
 native=(build-essential cmake ninja-build pkg-config
-        libgtest-dev libgmock-dev googletest libbenchmark-dev libglm-dev
         libsdl2-dev libgl-dev libgl1-mesa-dri libglx-mesa0 libegl1
         libx11-dev libxtst-dev libpng-dev
-        xvfb xauth x11-utils xfonts-base time)
+        xvfb x11-utils xfonts-base)
+tests=(libgtest-dev libgmock-dev googletest libbenchmark-dev libglm-dev
+       xauth time file dpkg-dev desktop-file-utils)
 windows=(g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
          wine wine32:i386 libgl1:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386)
 
 pkgs=("${native[@]}")
 if [ "$want" = test ]; then
-  pkgs+=("${windows[@]}")
+  pkgs+=("${tests[@]}" "${windows[@]}")
+elif [ "$want" != native ]; then
+  echo "usage: $0 native|test" >&2
+  exit 2
 fi
 
 missing=()

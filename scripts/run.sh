@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Installs what the program needs, builds it and starts it: in a window on the display when
-# there is one; otherwise on a virtual display, where a screenshot of the window is saved and
-# Escape is sent, and the exit code is reported.
+# Installs what the program needs, builds it (the `run` preset: the program and its headless
+# runner, no tests or benchmarks) and starts it: in a window on the display when there is one;
+# otherwise on a virtual display, where a screenshot of the window is saved and Escape is sent,
+# and the exit code is reported.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh native
-cmake --preset release
-cmake --build --preset release
+cmake --preset run
+cmake --build --preset run
 
-program=build/release/app/quorvel
+program=build/run/app/quorvel
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   echo "Starting $program on $DISPLAY: press Escape or close the window to end it."
   status=0
@@ -16,4 +17,4 @@ if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   echo "The program exited with code $status."
   exit "$status"
 fi
-exec build/release/tests/e2e/quorvel_headless_run "$program" build/release/quorvel-screenshot.png
+exec build/run/tools/quorvel_headless_run "$program" build/run/quorvel-screenshot.png
