@@ -12,7 +12,7 @@ native=(build-essential cmake ninja-build pkg-config
         libx11-dev libxtst-dev libpng-dev
         xvfb x11-utils xfonts-base)
 tests=(libgtest-dev libgmock-dev googletest libbenchmark-dev libglm-dev
-       xauth time file dpkg-dev desktop-file-utils)
+       xauth time file dpkg-dev desktop-file-utils clang-format)
 windows=(g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
          wine wine32:i386 libgl1:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386)
 

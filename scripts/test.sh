@@ -1,16 +1,23 @@
 #!/usr/bin/env bash
-# Installs what the tests need, then builds and runs every test: the Windows executable with its
-# math tests under Wine and its ZIP package, then the native build, whose checks include the
-# Windows executable's under Wine (so the Windows build comes first).
+# Installs what the tests need, checks the formatting of every C++ source, then builds and runs
+# every test: the Windows executable with its math tests under Wine and its ZIP package, then the
+# native Debug build with sanitizers, whose checks include the Windows executable's under Wine
+# (so the Windows build comes first), then the optimised native build that the run command
+# ships, with the same tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
+
+# Formatting first: it takes a second. Every C++ file of the repository that git tracks or would
+# track, so that a new file is checked before it is added; build trees are ignored.
+git ls-files -z --cached --others --exclude-standard -- '*.cpp' '*.h' |
+  xargs -0 clang-format --dry-run --Werror
 
 # The Wine servers of the test prefixes linger a few seconds after their last program; stop
 # them when the run ends, however it ends.
 stop_wine() {
   local prefix
-  for prefix in build/windows/wine/prefix build/dev/tests/wine/prefix; do
+  for prefix in build/windows/wine/prefix build/{dev,release}/tests/wine/prefix; do
     if [ -d "$prefix" ]; then
       WINEPREFIX="$PWD/$prefix" wineserver -k 2>/dev/null || true
     fi
@@ -21,3 +28,4 @@ trap stop_wine EXIT
 cmake --workflow --preset windows
 cmake --build --preset windows --target package
 cmake --workflow --preset dev
+cmake --workflow --preset release
