@@ -17,11 +17,10 @@ namespace {
 const std::string ProgramPath = QUORVEL_EXE;
 const std::string ErrorLine = "Error: Unable to create a Direct3D interface\n";
 
-// Leaks inside the display, OpenGL and SDL libraries are theirs (they keep state until the
-// process ends); leaks in the program and the stand-in are still reported.
+// The program inherits the test's environment, with the leak checker's list of third-party
+// leaks that the test presets set.
 std::vector<std::pair<std::string, std::string>> Environment(const std::string& display) {
-    return {{"DISPLAY", display},
-            {"LSAN_OPTIONS", "suppressions=" QUORVEL_LSAN_SUPPRESSIONS ":print_suppressions=0"}};
+    return {{"DISPLAY", display}};
 }
 
 // Saves the image beside the test's output and says where, for a failed comparison.
