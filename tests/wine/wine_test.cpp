@@ -27,8 +27,10 @@ using xharness::ChildProcess;
 using xharness::Image;
 using xharness::VirtualDisplay;
 
-// Set by the build: the program, the Wine launcher and its prefix, the stand-in window manager,
-// a library folder in which libGL.so.1 cannot load, and where failure screenshots go.
+// Set by the build: whether Wine is installed, the program, the Wine launcher and its prefix,
+// the stand-in window manager, a library folder in which libGL.so.1 cannot load, and where
+// failure screenshots go.
+constexpr bool HaveWine = QUORVEL_HAVE_WINE;
 const std::string WindowsExe = QUORVEL_WINDOWS_EXE;
 const std::string WineRun = QUORVEL_WINE_RUN;
 const std::string WinePrefix = QUORVEL_WINE_PREFIX;
@@ -51,11 +53,24 @@ std::string TestName() {
     return ::testing::UnitTest::GetInstance()->current_test_info()->name();
 }
 
+// Why the checks cannot run on this machine, or nothing when they can.
+std::optional<std::string> MissingPiece() {
+    if (!HaveWine) {
+        return "Wine is not installed (bash scripts/deps.sh test installs it)";
+    }
+    if (!std::filesystem::exists(WindowsExe)) {
+        return xharness::concat(WindowsExe, " is missing: build the windows preset first ",
+                                "(cmake --workflow --preset windows)");
+    }
+    return std::nullopt;
+}
+
 class WineProgram : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(std::filesystem::exists(WindowsExe))
-            << WindowsExe << " is missing: build the windows preset first";
+        if (const auto missing = MissingPiece()) {
+            GTEST_SKIP() << *missing;
+        }
         windowManager_.emplace(
             std::vector<std::string>{WmStandin},
             std::vector<std::pair<std::string, std::string>>{{"DISPLAY", display_.name()}});
@@ -66,6 +81,9 @@ protected:
     }
 
     void TearDown() override {
+        if (IsSkipped()) {
+            return;
+        }
         // Whatever the test left of Wine goes, before the display it is connected to, and the
         // next test starts with a server of its own.
         Wine({"wineserver", "-k"});
@@ -222,10 +240,7 @@ TEST_F(WineProgram, ShowsTheSameImageAsTheNativeBuild) {
     }
     Image nativeShot;
     {
-        ChildProcess program(
-            {QUORVEL_NATIVE_EXE},
-            {{"DISPLAY", display_.name()},
-             {"LSAN_OPTIONS", "suppressions=" QUORVEL_LSAN_SUPPRESSIONS ":print_suppressions=0"}});
+        ChildProcess program({QUORVEL_NATIVE_EXE}, {{"DISPLAY", display_.name()}});
         const auto window = WaitForScene(program, nativeShot);
         ASSERT_TRUE(window);
         xharness::focusWindow(conn(), *window);
