@@ -3,12 +3,15 @@
 #include "matrix.h"
 
 #include "math_test_support.h"
+#include "param_case.h"
 
 #include <cmath>
-#include <ostream>
 #include <limits>
 
 namespace {
+
+using testsupport::CaseName;
+using testsupport::PrintTo;
 
 using mathtest::At;
 using mathtest::BuildOverGarbage;
@@ -56,11 +59,6 @@ struct RotationCase {
     Row from;
     Row quarterTurnTo;
 };
-
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const RotationCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 const RotationCase RotationCases[] = {
     {"X", MatrixRotationX, 0, {5, 10}, 6, 9, {0, 1, 0, 1}, {0, 0, 1, 1}},
@@ -118,8 +116,7 @@ TEST_P(MatrixRotation, NonFiniteAngleGivesNaN) {
     EXPECT_TRUE(std::isnan(m.m[rc.sinIndex]));
 }
 
-INSTANTIATE_TEST_SUITE_P(Axes, MatrixRotation, ::testing::ValuesIn(RotationCases),
-                         [](const auto& instance) { return std::string(instance.param.name); });
+INSTANTIATE_TEST_SUITE_P(Axes, MatrixRotation, ::testing::ValuesIn(RotationCases), CaseName{});
 
 // Two non-symmetric factors with distinct small integer elements, so that every sum is exact and
 // any misplaced term shows.
@@ -227,16 +224,12 @@ TEST(MatrixPerspective, WorkedExampleOfBothHandednesses) {
 }
 
 struct PerspectiveCase {
+    const char* name;
     float fovY;
     float aspect;
     float zn;
     float zf;
 };
-
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const PerspectiveCase& c, std::ostream* os) {
-    *os << "fovY " << c.fovY << ", aspect " << c.aspect << ", zn " << c.zn << ", zf " << c.zf;
-}
 
 class MatrixPerspectiveForm : public ::testing::TestWithParam<PerspectiveCase> {};
 
@@ -267,11 +260,13 @@ TEST_P(MatrixPerspectiveForm, DiagonalIsTwiceNearOverScaleAndDepthSpansZeroToOne
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, MatrixPerspectiveForm,
-                         ::testing::Values(PerspectiveCase{1.0472f, 0.75f, 1.0f, 100.0f},
-                                           PerspectiveCase{0.5f, 1.7777778f, 0.1f, 1000.0f},
-                                           PerspectiveCase{2.5f, 1.0f, 3.0f, 7.0f},
-                                           PerspectiveCase{1.0f, 0.25f, 10.0f, 20.0f}));
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, MatrixPerspectiveForm,
+    ::testing::Values(PerspectiveCase{"TheScenes", 1.0472f, 0.75f, 1.0f, 100.0f},
+                      PerspectiveCase{"Widescreen", 0.5f, 1.7777778f, 0.1f, 1000.0f},
+                      PerspectiveCase{"WideAngleShallow", 2.5f, 1.0f, 3.0f, 7.0f},
+                      PerspectiveCase{"Tall", 1.0f, 0.25f, 10.0f, 20.0f}),
+    CaseName{});
 
 TEST(MatrixPerspective, EqualNearAndFarGiveNonFiniteDepthElements) {
     Matrix4 rh;

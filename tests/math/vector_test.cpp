@@ -3,11 +3,14 @@
 #include "vector.h"
 
 #include "math_test_support.h"
+#include "param_case.h"
 
 #include <cmath>
-#include <ostream>
 
 namespace {
+
+using testsupport::CaseName;
+using testsupport::PrintTo;
 
 using mathtest::At;
 using mathtest::BuildOverGarbage;
@@ -37,11 +40,6 @@ struct BinaryCase {
     Vector3 b;
     Vector3 expected;
 };
-
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const BinaryCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 // Inputs with small integer components, so that every result is exact.
 const BinaryCase BinaryCases[] = {
@@ -81,8 +79,7 @@ TEST_P(Vec3Binary, OutMayBeEitherInput) {
     EXPECT_TRUE(SameBits3(all, separate));
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, Vec3Binary, ::testing::ValuesIn(BinaryCases),
-                         [](const auto& instance) { return std::string(instance.param.name); });
+INSTANTIATE_TEST_SUITE_P(Operations, Vec3Binary, ::testing::ValuesIn(BinaryCases), CaseName{});
 
 TEST(Vec3Dot, SumsZThenYThenX) {
     const Vector3 a = {1, 2, 3};
@@ -133,11 +130,6 @@ struct LookAtCase {
     Matrix4 expected;
 };
 
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const LookAtCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 const LookAtCase LookAtCases[] = {
     {"LHFromOriginDownZ",
      MatrixLookAtLH,
@@ -178,19 +170,13 @@ TEST_P(MatrixLookAtTable, AxisAlignedViewsAreExact) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Views, MatrixLookAtTable, ::testing::ValuesIn(LookAtCases),
-                         [](const auto& instance) { return std::string(instance.param.name); });
+INSTANTIATE_TEST_SUITE_P(Views, MatrixLookAtTable, ::testing::ValuesIn(LookAtCases), CaseName{});
 
 struct Handedness {
     const char* name;
     LookAt build;
     float forwardSign; // the sign of view-space z that the target lands on
 };
-
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const Handedness& c, std::ostream* os) {
-    *os << c.name;
-}
 
 const Handedness Handednesses[] = {{"LH", MatrixLookAtLH, 1.0f}, {"RH", MatrixLookAtRH, -1.0f}};
 
@@ -252,6 +238,6 @@ TEST_P(MatrixLookAtView, DegenerateViewsGiveNonFiniteElements) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Handednesses, MatrixLookAtView, ::testing::ValuesIn(Handednesses),
-                         [](const auto& instance) { return std::string(instance.param.name); });
+                         CaseName{});
 
 } // namespace

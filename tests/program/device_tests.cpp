@@ -220,6 +220,7 @@ TEST_F(DeviceTest, WindowedTakesClientSizeAndDesktopFormatAndFillsEveryParameter
 }
 
 struct FullScreenCase {
+    const char* name;
     int bitsPerPixel;
     D3DFORMAT format;
 };
@@ -262,13 +263,15 @@ TEST_P(FullScreen, BitsPerPixelGiveTheFormatOfProbeAndDevice) {
     EXPECT_EQ(Fields(handed), Fields(expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BitsPerPixel, FullScreen,
-    ::testing::Values(FullScreenCase{15, D3DFMT_X1R5G5B5}, FullScreenCase{16, D3DFMT_R5G6B5},
-                      FullScreenCase{24, D3DFMT_X8R8G8B8}, FullScreenCase{32, D3DFMT_A8R8G8B8},
-                      FullScreenCase{8, D3DFMT_UNKNOWN}, FullScreenCase{0, D3DFMT_UNKNOWN},
-                      FullScreenCase{30, D3DFMT_UNKNOWN}),
-    [](const auto& test) { return std::to_string(test.param.bitsPerPixel) + "Bits"; });
+INSTANTIATE_TEST_SUITE_P(BitsPerPixel, FullScreen,
+                         ::testing::Values(FullScreenCase{"15Bits", 15, D3DFMT_X1R5G5B5},
+                                           FullScreenCase{"16Bits", 16, D3DFMT_R5G6B5},
+                                           FullScreenCase{"24Bits", 24, D3DFMT_X8R8G8B8},
+                                           FullScreenCase{"32Bits", 32, D3DFMT_A8R8G8B8},
+                                           FullScreenCase{"8Bits", 8, D3DFMT_UNKNOWN},
+                                           FullScreenCase{"0Bits", 0, D3DFMT_UNKNOWN},
+                                           FullScreenCase{"30Bits", 30, D3DFMT_UNKNOWN}),
+                         CaseName{});
 
 struct ShutdownCase {
     const char* name;

@@ -12,6 +12,7 @@
 #include "app.h"
 #include "device.h"
 #include "scene.h"
+#include "param_case.h"
 #include "platform_double.h"
 
 class ProgramTest : public ::testing::Test {
@@ -63,18 +64,9 @@ inline std::vector<std::int64_t> Args(std::initializer_list<std::int64_t> args) 
     return args;
 }
 
-// Names parameterised cases after the name field of their parameter.
-struct CaseName {
-    template <class T>
-    std::string operator()(const ::testing::TestParamInfo<T>& test) const {
-        return test.param.name;
-    }
-};
-
+// The program tests' cases, in the unnamed namespace of each test file, follow the shared
+// convention for parameterised cases.
+using testsupport::CaseName;
 namespace {
-// Prints a parameterised case by its name rather than by its bytes.
-template <class Case>
-auto operator<<(std::ostream& out, const Case& c) -> decltype(c.name, out) {
-    return out << c.name;
-}
+using testsupport::PrintTo;
 } // namespace
