@@ -1,0 +1,81 @@
+# Installs a build tree into a fresh prefix and checks the layout a Linux user and another
+# project expect: the program, its desktop entry (valid, naming the installed program and icon),
+# the icons, README and licence, and the math package with nothing in it that points back into
+# the source or build tree or carries the project's own warning flags.
+# Usage: cmake -DBUILD_DIR=<build> -DPREFIX=<dir> -DSOURCE_DIR=<source> -DLIBDIR=<lib>
+#              [-DDESKTOP_FILE_VALIDATE=<program>] -P check_install.cmake
+cmake_minimum_required(VERSION 3.25)
+
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
+                OUTPUT_QUIET RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "cmake --install ${BUILD_DIR} --prefix ${PREFIX} failed")
+endif()
+
+set(problems "")
+set(expected
+    bin/quorvel
+    share/applications/quorvel.desktop
+    share/doc/quorvel/README.md
+    share/doc/quorvel/LICENSE
+    include/quorvel/math/matrix.h
+    include/quorvel/math/vector.h
+    ${LIBDIR}/libquorvel_math.a
+    ${LIBDIR}/cmake/Quorvel/QuorvelConfig.cmake
+    ${LIBDIR}/cmake/Quorvel/QuorvelConfigVersion.cmake
+    ${LIBDIR}/pkgconfig/quorvel-math.pc)
+foreach(size 16 24 32 48 64 128 256)
+    list(APPEND expected share/icons/hicolor/${size}x${size}/apps/quorvel.png)
+endforeach()
+foreach(file ${expected})
+    if(NOT EXISTS ${PREFIX}/${file})
+        string(APPEND problems "  ${file} is missing\n")
+    endif()
+endforeach()
+if(EXISTS ${PREFIX}/quorvel OR EXISTS ${PREFIX}/README.md)
+    string(APPEND problems "  files at the top of the prefix\n")
+endif()
+
+# The desktop entry: valid, and what it starts and shows is what was installed.
+set(desktop ${PREFIX}/share/applications/quorvel.desktop)
+if(EXISTS ${desktop})
+    if(NOT DESKTOP_FILE_VALIDATE)
+        string(APPEND problems "  desktop-file-validate not found (Debian's desktop-file-utils)\n")
+    else()
+        execute_process(COMMAND ${DESKTOP_FILE_VALIDATE} ${desktop} OUTPUT_VARIABLE out
+                        ERROR_VARIABLE out RESULT_VARIABLE result)
+        if(NOT result EQUAL 0 OR out MATCHES "error")
+            string(APPEND problems "  the desktop entry is not valid:\n${out}")
+        endif()
+    endif()
+    file(STRINGS ${desktop} exec REGEX "^Exec=")
+    file(STRINGS ${desktop} icon REGEX "^Icon=")
+    string(REGEX REPLACE "^Exec=([^ ]+).*" "\\1" exec "${exec}")
+    string(REGEX REPLACE "^Icon=" "" icon "${icon}")
+    if(NOT exec OR NOT EXISTS ${PREFIX}/bin/${exec})
+        string(APPEND problems "  the desktop entry starts '${exec}', which is not in bin/\n")
+    endif()
+    if(NOT icon OR NOT EXISTS ${PREFIX}/share/icons/hicolor/48x48/apps/${icon}.png)
+        string(APPEND problems "  the desktop entry's icon '${icon}' is not installed\n")
+    endif()
+endif()
+
+# The package files: relocatable and free of the project's private build settings.
+file(GLOB package_files ${PREFIX}/${LIBDIR}/cmake/Quorvel/*.cmake
+     ${PREFIX}/${LIBDIR}/pkgconfig/quorvel-math.pc)
+get_filename_component(build_real ${BUILD_DIR} REALPATH)
+foreach(file ${package_files})
+    file(READ ${file} text)
+    foreach(bad ${SOURCE_DIR} ${build_real} ${PREFIX} quorvel_warnings -Werror)
+        string(FIND "${text}" "${bad}" at)
+        if(NOT at EQUAL -1)
+            string(APPEND problems "  ${file} mentions ${bad}\n")
+        endif()
+    endforeach()
+endforeach()
+
+if(problems)
+    message(FATAL_ERROR "After installing into ${PREFIX}:\n${problems}")
+endif()
+message(STATUS "Installed into ${PREFIX}: program, desktop entry, icons, docs, math package")
