@@ -13,6 +13,7 @@
 #include "d3d8_device.h"
 #include "formats.h"
 #include "gl.h"
+#include "present_x11.h"
 #include "video.h"
 
 namespace platform {
@@ -54,7 +55,8 @@ using DepthSupport = std::vector<D3DFORMAT>;
 
 class Direct3D8 final : public ComObject<IDirect3D8> {
 public:
-    explicit Direct3D8(const DepthSupport& depth) : depth_(depth) {}
+    Direct3D8(const DepthSupport& depth, const PixelLayout* desktop)
+        : depth_(depth), desktop_(desktop) {}
 
     HRESULT GetAdapterDisplayMode(UINT Adapter, D3DDISPLAYMODE* pMode) override {
         if (Adapter != D3DADAPTER_DEFAULT || pMode == nullptr) {
@@ -67,8 +69,8 @@ public:
         pMode->Width = static_cast<UINT>(mode.w);
         pMode->Height = static_cast<UINT>(mode.h);
         pMode->RefreshRate = static_cast<UINT>(mode.refresh_rate); // 0: the default rate
-        const ColourFormat* format = ColourFormatOfSdl(mode.format);
-        pMode->Format = format != nullptr ? format->format : D3DFMT_UNKNOWN;
+        // The format is the display's own desktop layout, which SDL does not name at every depth.
+        pMode->Format = desktop_ != nullptr ? desktop_->desktopFormat : D3DFMT_UNKNOWN;
         return D3D_OK;
     }
 
@@ -160,12 +162,13 @@ private:
     }
 
     DepthSupport depth_;
+    const PixelLayout* desktop_;
 };
 
 // Finds out whether OpenGL can be had on the display, and which depth formats it gives. The
 // context is the program's window's own when it has one (the device draws with it later);
 // otherwise a hidden window is made for the purpose and destroyed again.
-bool ProbeOpenGL(DepthSupport* depth, std::string* error) {
+bool ProbeOpenGL(DepthSupport* depth, const PixelLayout** desktop, std::string* error) {
     WindowRecord* window = FirstLiveWindow();
     WindowRecord probe;
     if (window == nullptr) {
@@ -176,6 +179,7 @@ bool ProbeOpenGL(DepthSupport* depth, std::string* error) {
         }
         window = &probe;
     }
+    *desktop = DesktopLayout(window->sdl);
     bool ok = MakeContextCurrent(window, error);
     if (ok && !LoadGl()) {
         *error = "the OpenGL driver lacks a compatibility context with framebuffer objects";
@@ -207,12 +211,13 @@ extern "C" IDirect3D8* WINAPI Direct3DCreate8(UINT SDKVersion) {
     }
     std::string error;
     platform::DepthSupport depth;
-    if (!platform::InitVideo(&error) || !platform::ProbeOpenGL(&depth, &error)) {
+    const platform::PixelLayout* desktop = nullptr;
+    if (!platform::InitVideo(&error) || !platform::ProbeOpenGL(&depth, &desktop, &error)) {
         // The reason is the stand-in's own diagnostic, printed only when asked for.
         if (std::getenv("QUORVEL_PLATFORM_VERBOSE") != nullptr) {
             std::fprintf(stderr, "Direct3DCreate8: %s\n", error.c_str());
         }
         return nullptr;
     }
-    return new platform::Direct3D8(depth);
+    return new platform::Direct3D8(depth, desktop);
 }

@@ -14,19 +14,43 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 
 #include "com.h"
 #include "formats.h"
 #include "gl.h"
 #include "pacer.h"
+#include "present_x11.h"
 #include "video.h"
 
 namespace platform {
 namespace {
 
 constexpr D3DMATRIX Identity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+
+// True when the context's driver draws with the processor: its buffer swaps send every frame
+// through the display connection and never wait for a refresh.
+bool SoftwareRenderer() {
+    const char* renderer = reinterpret_cast<const char*>(gl.GetString(GL_RENDERER));
+    if (renderer == nullptr) {
+        return true;
+    }
+    for (const char* name : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
+        if (std::strstr(renderer, name) != nullptr) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void Note(const std::string& text) {
+    if (std::getenv("QUORVEL_PLATFORM_VERBOSE") != nullptr) {
+        std::fprintf(stderr, "Present: %s\n", text.c_str());
+    }
+}
 
 class Direct3DDevice8 final : public ComObject<IDirect3DDevice8> {
 public:
@@ -47,8 +71,45 @@ public:
         }
     }
 
+    // Chooses how frames reach the window. Where buffer swaps wait for the display's refresh (a
+    // driver on a graphics processor) they are used, with their swap interval. A software
+    // driver's swaps only copy the frame through the display connection, and on desktops of
+    // other than eight bits a channel its window buffers come out in the wrong layout: there the
+    // frame is read into an image in the window's own layout and put on the window, through
+    // shared memory where the display offers it. QUORVEL_PLATFORM_PRESENT=shm, putimage or gl
+    // asks for one way (gl only where the window has eight bits a channel).
+    bool ChoosePresentPath(SDL_Window* sdl) {
+        const char* asked = std::getenv("QUORVEL_PLATFORM_PRESENT");
+        const std::string choice = asked != nullptr ? asked : "";
+        const PixelLayout* layout = WindowLayout(sdl);
+        const bool swapShowsIt = layout != nullptr && layout->readType == GL_UNSIGNED_BYTE;
+        if (swapShowsIt &&
+            (choice == "gl" || (choice != "shm" && choice != "putimage" && !SoftwareRenderer()))) {
+            Note("buffer swaps");
+            return true;
+        }
+        std::string note;
+        presenter_ = MakeImagePresenter(sdl, choice != "putimage", &note);
+        if (presenter_ == nullptr) {
+            Note(note);
+            if (swapShowsIt) {
+                Note("buffer swaps");
+                return true;
+            }
+            return false;
+        }
+        if (!note.empty()) {
+            Note(note);
+        }
+        Note(presenter_->Shared() ? "shared-memory images" : "images through the connection");
+        return true;
+    }
+
     // Makes the back buffer; false when the driver cannot give it.
-    bool CreateBackBuffer() {
+    bool CreateBackBuffer(SDL_Window* sdl) {
+        if (!ChoosePresentPath(sdl)) {
+            return false;
+        }
         const GLsizei width = static_cast<GLsizei>(parameters_.BackBufferWidth);
         const GLsizei height = static_cast<GLsizei>(parameters_.BackBufferHeight);
         gl.GetError();
@@ -83,7 +144,9 @@ public:
         ApplyDepthTest();
         ApplyCulling();
         // Swaps wait for the refresh when the driver really does it; the pacer checks.
-        SDL_GL_SetSwapInterval(parameters_.SwapEffect == D3DSWAPEFFECT_COPY_VSYNC ? 1 : 0);
+        if (presenter_ == nullptr) {
+            SDL_GL_SetSwapInterval(parameters_.SwapEffect == D3DSWAPEFFECT_COPY_VSYNC ? 1 : 0);
+        }
         return true;
     }
 
@@ -246,16 +309,26 @@ public:
         int drawableWidth = 0;
         int drawableHeight = 0;
         SDL_GL_GetDrawableSize(window->sdl, &drawableWidth, &drawableHeight);
-        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
-        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        // The back buffer lies top row first; reading its rows in reverse shows it upright. At
-        // the same size this is a plain copy into the window's buffer, which lies the same way.
         const bool sameSize = drawableWidth == width && drawableHeight == height;
-        gl.BlitFramebuffer(0, height, width, 0, 0, 0, drawableWidth, drawableHeight,
-                           GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
-        SDL_GL_SwapWindow(window->sdl);
-        gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-        if (frameLog_ != nullptr) {
+        // A frame the display refused is still paced: the program does not look at the result.
+        HRESULT result = D3D_OK;
+        if (presenter_ != nullptr) {
+            if (drawableWidth > 0 && drawableHeight > 0 &&
+                !ShowImage(drawableWidth, drawableHeight, sameSize)) {
+                result = D3DERR_INVALIDCALL;
+            }
+        } else {
+            gl.BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+            gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            // The back buffer lies top row first; reading its rows in reverse shows it upright.
+            // At the same size this is a plain copy into the window's buffer, which lies the
+            // same way.
+            gl.BlitFramebuffer(0, height, width, 0, 0, 0, drawableWidth, drawableHeight,
+                               GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
+            SDL_GL_SwapWindow(window->sdl);
+            gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+        }
+        if (frameLog_ != nullptr && result == D3D_OK) {
             timespec now{};
             clock_gettime(CLOCK_REALTIME, &now);
             std::fprintf(frameLog_, "%lld%09ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec);
@@ -263,14 +336,49 @@ public:
         if (parameters_.SwapEffect == D3DSWAPEFFECT_COPY_VSYNC) {
             pacer_.AfterSwap();
         }
-        return D3D_OK;
+        return result;
     }
 
 private:
+    // Shows the back buffer as an image of the client area's size: as it lies at the back
+    // buffer's own size, otherwise first stretched with filtering into a buffer of the client
+    // area's size. Both lie top row first, as the image does.
+    bool ShowImage(int clientWidth, int clientHeight, bool sameSize) {
+        if (sameSize) {
+            return presenter_->Show(clientWidth, clientHeight);
+        }
+        if (stretchFramebuffer_ == 0) {
+            gl.GenFramebuffers(1, &stretchFramebuffer_);
+            gl.GenRenderbuffers(1, &stretchBuffer_);
+        }
+        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, stretchFramebuffer_);
+        if (clientWidth != stretchWidth_ || clientHeight != stretchHeight_) {
+            gl.BindRenderbuffer(GL_RENDERBUFFER, stretchBuffer_);
+            gl.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, clientWidth, clientHeight);
+            gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
+            gl.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                       stretchBuffer_);
+            stretchWidth_ = clientWidth;
+            stretchHeight_ = clientHeight;
+        }
+        gl.BlitFramebuffer(0, 0, static_cast<GLint>(parameters_.BackBufferWidth),
+                           static_cast<GLint>(parameters_.BackBufferHeight), 0, 0, clientWidth,
+                           clientHeight, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, stretchFramebuffer_);
+        const bool shown = presenter_->Show(clientWidth, clientHeight);
+        gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+        return shown;
+    }
+
     ~Direct3DDevice8() override {
+        presenter_.reset(); // before the window's native part can go
         if (MakeCurrent()) {
             gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
             gl.DeleteFramebuffers(1, &framebuffer_);
+            if (stretchFramebuffer_ != 0) {
+                gl.DeleteFramebuffers(1, &stretchFramebuffer_);
+                gl.DeleteRenderbuffers(1, &stretchBuffer_);
+            }
             gl.DeleteTextures(1, &colourBuffer_);
             if (depthBuffer_ != 0) {
                 gl.DeleteRenderbuffers(1, &depthBuffer_);
@@ -344,6 +452,11 @@ private:
     GLuint framebuffer_ = 0;
     GLuint colourBuffer_ = 0;
     GLuint depthBuffer_ = 0;
+    std::unique_ptr<ImagePresenter> presenter_; // null: buffer swaps
+    GLuint stretchFramebuffer_ = 0;
+    GLuint stretchBuffer_ = 0;
+    int stretchWidth_ = 0;
+    int stretchHeight_ = 0;
     DWORD depthTest_ = D3DZB_FALSE;
     bool lighting_ = true;
     DWORD cullMode_ = D3DCULL_CCW;
@@ -365,7 +478,7 @@ HRESULT CreateDevice(IDirect3D8* owner, WindowRecord* window,
         return D3DERR_NOTAVAILABLE;
     }
     auto* made = new Direct3DDevice8(owner, window, parameters, refreshRate);
-    if (!made->CreateBackBuffer()) {
+    if (!made->CreateBackBuffer(window->sdl)) {
         made->Release();
         return D3DERR_OUTOFVIDEOMEMORY;
     }

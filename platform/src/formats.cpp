@@ -5,9 +5,15 @@ namespace {
 
 constexpr ColourFormat ColourFormats[] = {
     // 24 bits in 32, no alpha.
-    {D3DFMT_X8R8G8B8, SDL_PIXELFORMAT_RGB888, GL_RGBA, GL_BGRA, GL_UNSIGNED_BYTE},
-    {D3DFMT_A8R8G8B8, SDL_PIXELFORMAT_ARGB8888, GL_RGBA, GL_BGRA, GL_UNSIGNED_BYTE},
-    {D3DFMT_R5G6B5, SDL_PIXELFORMAT_RGB565, GL_RGB, GL_RGB, GL_UNSIGNED_SHORT_5_6_5},
+    {D3DFMT_X8R8G8B8, GL_RGBA, GL_BGRA, GL_UNSIGNED_BYTE},
+    {D3DFMT_A8R8G8B8, GL_RGBA, GL_BGRA, GL_UNSIGNED_BYTE},
+    {D3DFMT_R5G6B5, GL_RGB, GL_RGB, GL_UNSIGNED_SHORT_5_6_5},
+};
+
+constexpr PixelLayout PixelLayouts[] = {
+    {32, 0xFF0000, 0xFF00, 0xFF, D3DFMT_X8R8G8B8, GL_BGRA, GL_UNSIGNED_BYTE},
+    {16, 0xF800, 0x7E0, 0x1F, D3DFMT_R5G6B5, GL_RGB, GL_UNSIGNED_SHORT_5_6_5},
+    {32, 0x3FF00000, 0xFFC00, 0x3FF, D3DFMT_X8R8G8B8, GL_BGRA, GL_UNSIGNED_INT_2_10_10_10_REV},
 };
 
 constexpr DepthFormat DepthFormatTable[] = {
@@ -18,18 +24,20 @@ constexpr DepthFormat DepthFormatTable[] = {
 
 } // namespace
 
-const ColourFormat* ColourFormatOfSdl(Uint32 sdlFormat) {
+const ColourFormat* FindColourFormat(D3DFORMAT format) {
     for (const ColourFormat& entry : ColourFormats) {
-        if (entry.sdlFormat == sdlFormat) {
+        if (entry.format == format) {
             return &entry;
         }
     }
     return nullptr;
 }
 
-const ColourFormat* FindColourFormat(D3DFORMAT format) {
-    for (const ColourFormat& entry : ColourFormats) {
-        if (entry.format == format) {
+const PixelLayout* FindPixelLayout(int bitsPerPixel, unsigned long redMask, unsigned long greenMask,
+                                   unsigned long blueMask) {
+    for (const PixelLayout& entry : PixelLayouts) {
+        if (entry.bitsPerPixel == bitsPerPixel && entry.redMask == redMask &&
+            entry.greenMask == greenMask && entry.blueMask == blueMask) {
             return &entry;
         }
     }

@@ -10,16 +10,29 @@
 
 namespace platform {
 
-// A desktop format: SDL's name for it, and how a back buffer of it is stored as a texture of
+// A back-buffer format, and how a back buffer of it is stored as a texture of
 // this internal format, made with pixel data of this format and type. The data layout is the
 // format's own (B, G, R, A bytes for X8R8G8B8), which lets the driver store the texture like a
 // window's buffer.
 struct ColourFormat {
     D3DFORMAT format;
-    Uint32 sdlFormat;
     GLenum internalFormat;
     GLenum pixelFormat;
     GLenum pixelType;
+};
+
+// A layout of a window's pixels on the X display (bits per pixel and where each channel lies,
+// in the client's byte order), the desktop format reported for it, and how a back buffer is read
+// into an image of that layout. Direct3D 8 has no ten-bit display format: a desktop of ten bits a
+// channel is reported as X8R8G8B8, and its back buffer is widened to ten bits when presented.
+struct PixelLayout {
+    int bitsPerPixel;
+    unsigned long redMask;
+    unsigned long greenMask;
+    unsigned long blueMask;
+    D3DFORMAT desktopFormat;
+    GLenum readFormat;
+    GLenum readType;
 };
 
 // A depth format and the OpenGL renderbuffer format with exactly its bits.
@@ -29,10 +42,12 @@ struct DepthFormat {
     int bits;
 };
 
-// The desktop format of SDL's pixel format, or null when the stand-in provides none for it.
-const ColourFormat* ColourFormatOfSdl(Uint32 sdlFormat);
 // The entry of a Direct3D colour format, or null when the stand-in provides none for it.
 const ColourFormat* FindColourFormat(D3DFORMAT format);
+// The layout with these bits per pixel and channel masks, or null when the stand-in cannot
+// show images in it (palettes, 15-bit and other layouts).
+const PixelLayout* FindPixelLayout(int bitsPerPixel, unsigned long redMask, unsigned long greenMask,
+                                   unsigned long blueMask);
 // Every depth format the stand-in can provide, in the order the driver is probed.
 std::span<const DepthFormat> DepthFormats();
 // The entry of a Direct3D depth format, or null (formats with stencil are not provided).

@@ -34,6 +34,8 @@ namespace platform {
     X(ColorPointer)                                                                                \
     X(Color4ub)                                                                                    \
     X(DrawArrays)                                                                                  \
+    X(PixelStorei)                                                                                 \
+    X(ReadPixels)                                                                                  \
     X(GenFramebuffers)                                                                             \
     X(DeleteFramebuffers)                                                                          \
     X(BindFramebuffer)                                                                             \

@@ -46,7 +46,9 @@ std::string Join(const std::vector<std::string>& lines) {
 class Program : public ::testing::Test {
 protected:
     void SetUp() override {
-        program_.emplace(std::vector<std::string>{ProgramPath}, Environment(display_.name()));
+        auto environment = Environment(display_.name());
+        environment.insert(environment.end(), extraEnvironment_.begin(), extraEnvironment_.end());
+        program_.emplace(std::vector<std::string>{ProgramPath}, environment);
         const auto window = xharness::waitForMappedWindow(x(), "Quorvel", 30s);
         ASSERT_TRUE(window.has_value()) << "no window titled Quorvel; standard error:\n"
                                         << program_->capturedStderr();
@@ -82,6 +84,7 @@ protected:
         EXPECT_FALSE(xharness::anyMappedWindowTitled(x(), "Quorvel"));
     }
 
+    std::vector<std::pair<std::string, std::string>> extraEnvironment_;
     xharness::VirtualDisplay display_;
     std::optional<xharness::ChildProcess> program_;
     Window window_ = 0;
@@ -123,7 +126,20 @@ TEST_F(Program, CloseRequestEndsItLikeEscape) {
     EXPECT_EQ(program_->capturedStderr(), "");
 }
 
-TEST_F(Program, ResizedWindowShowsTheTriangleStretchedAndKeepsDrawing) {
+// Each way of presenting stretches on its own: as images (QUORVEL_PLATFORM_PRESENT shm or
+// putimage) or through buffer swaps (gl).
+class ResizedProgram : public Program, public ::testing::WithParamInterface<std::string> {
+protected:
+    void SetUp() override {
+        extraEnvironment_ = {{"QUORVEL_PLATFORM_PRESENT", GetParam()}};
+        Program::SetUp();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Presents, ResizedProgram, ::testing::Values("shm", "putimage", "gl"),
+                         [](const auto& param) { return param.param; });
+
+TEST_P(ResizedProgram, ShowsTheTriangleStretchedAndKeepsDrawing) {
     ExpectTriangle(0.0);
     // Each new size is only right if drawing went on after the resize.
     for (auto [width, height] : {std::pair{900, 300}, std::pair{320, 560}}) {
@@ -139,6 +155,92 @@ TEST_F(Program, ResizedWindowShowsTheTriangleStretchedAndKeepsDrawing) {
     xharness::pressKey(x(), XK_Escape);
     ExpectExitZeroAndWindowGone();
 }
+
+// Every desktop depth the program can draw on, each with every way the stand-in can present
+// (QUORVEL_PLATFORM_PRESENT, and the way it chooses itself), and the way the stand-in reports it
+// used. Buffer swaps are refused where the window does not have eight bits a channel. Every way
+// must show the exact coverage, and the same pixels as the first way of its depth (at 24 bits
+// the buffer swaps, which is how frames were first shown).
+struct DepthCase {
+    int depth;
+    std::vector<std::pair<std::string, std::string>> presents; // asked for, used
+
+    friend void PrintTo(const DepthCase& c, std::ostream* out) { *out << c.depth << " bits"; }
+};
+
+class DesktopDepth : public ::testing::TestWithParam<DepthCase> {};
+
+const std::string Shared = "shared-memory images";
+const std::string Plain = "images through the connection";
+const std::string Swaps = "buffer swaps";
+
+TEST_P(DesktopDepth, EveryPresentShowsTheSameExactTriangle) {
+    xharness::VirtualDisplay display(1280, 1024, GetParam().depth);
+    std::optional<xharness::Image> first;
+    for (const auto& [asked, used] : GetParam().presents) {
+        SCOPED_TRACE(xharness::concat("QUORVEL_PLATFORM_PRESENT=", asked));
+        auto environment = Environment(display.name());
+        environment.emplace_back("QUORVEL_PLATFORM_PRESENT", asked);
+        environment.emplace_back("QUORVEL_PLATFORM_VERBOSE", "1");
+        xharness::ChildProcess program({ProgramPath}, environment);
+        const auto window = xharness::waitForMappedWindow(display.connection(), "Quorvel", 30s);
+        ASSERT_TRUE(window.has_value()) << program.capturedStderr();
+        xharness::Image image;
+        std::vector<std::string> differences;
+        xharness::waitUntil(
+            [&] {
+                image = xharness::captureWindow(display.connection(), *window);
+                differences = xharness::checkTriangle(image, 0.0);
+                return differences.empty();
+            },
+            10s);
+        EXPECT_TRUE(differences.empty()) << Join(differences) << SaveForInspection(image);
+        if (first) {
+            EXPECT_TRUE(image.pixels == first->pixels) << "differs from the first way's image";
+        } else {
+            first = image;
+        }
+        xharness::focusWindow(display.connection(), *window);
+        xharness::pressKey(display.connection(), XK_Escape);
+        EXPECT_EQ(program.waitExit(30s), 0);
+        EXPECT_NE(program.capturedStderr().find(xharness::concat("Present: ", used, "\n")),
+                  std::string::npos)
+            << program.capturedStderr();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Depths, DesktopDepth,
+    ::testing::Values(
+        DepthCase{24, {{"gl", Swaps}, {"", Shared}, {"shm", Shared}, {"putimage", Plain}}},
+        DepthCase{16, {{"", Shared}, {"putimage", Plain}, {"gl", Shared}}},
+        DepthCase{30, {{"", Shared}, {"putimage", Plain}, {"gl", Shared}}}),
+    [](const auto& param) { return xharness::concat("Bits", std::to_string(param.param.depth)); });
+
+// Desktops the program cannot draw on: a palette (8 bits) or 15 bits. As under the real
+// runtime, the device cannot be had: the box, then exit 1, and never the main window.
+class UnusableDesktopDepth : public ::testing::TestWithParam<std::pair<int, std::string>> {};
+
+TEST_P(UnusableDesktopDepth, ShowsTheMessageAndExitsWithOne) {
+    const auto& [depth, message] = GetParam();
+    xharness::VirtualDisplay display(1280, 1024, depth);
+    xharness::ChildProcess program({ProgramPath}, Environment(display.name()));
+    const auto box = xharness::waitForMappedWindow(display.connection(), "Error", 30s);
+    ASSERT_TRUE(box.has_value()) << program.capturedStderr();
+    EXPECT_FALSE(xharness::anyMappedWindowTitled(display.connection(), "Quorvel"));
+    xharness::requestClose(display.connection(), *box);
+    EXPECT_EQ(program.waitExit(30s), 1);
+    EXPECT_NE(program.capturedStderr().find(xharness::concat("Error: ", message, "\n")),
+              std::string::npos)
+        << program.capturedStderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, UnusableDesktopDepth,
+                         ::testing::Values(std::pair{8, "Unable to create a Direct3D interface"},
+                                           std::pair{15, "Unable to create a Direct3D device"}),
+                         [](const auto& param) {
+                             return xharness::concat("Bits", std::to_string(param.param.first));
+                         });
 
 TEST(StartupFailure, NoDisplayPrintsTheMessageAndExitsWithOne) {
     // No display at all: no box can be shown, so standard error carries the message.

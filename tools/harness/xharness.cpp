@@ -156,12 +156,13 @@ std::vector<Window> viewableWindowsTitled(Display* display, const std::string& t
 
 // --- VirtualDisplay ---
 
-VirtualDisplay::VirtualDisplay(int width, int height) {
+VirtualDisplay::VirtualDisplay(int width, int height, int depth) {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) {
         fail("pipe");
     }
-    const std::string screen = concat(std::to_string(width), "x", std::to_string(height), "x24");
+    const std::string screen =
+        concat(std::to_string(width), "x", std::to_string(height), "x", std::to_string(depth));
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
         env.emplace_back(*e);

@@ -37,7 +37,8 @@ struct Image {
 // killed by the kernel if the process that started it dies first.
 class VirtualDisplay {
 public:
-    explicit VirtualDisplay(int width = 1280, int height = 1024);
+    // depth: the screen's bits per pixel (8, 15, 16, 24 or 30).
+    explicit VirtualDisplay(int width = 1280, int height = 1024, int depth = 24);
     ~VirtualDisplay();
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
