@@ -2,6 +2,7 @@
 // GoogleTest first: Xlib defines macros (None, Bool, Status) that clash with its names.
 #include <gtest/gtest.h>
 
+#include "param_case.h"
 #include "xharness.h"
 
 #include <X11/keysym.h>
@@ -13,6 +14,9 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+using testsupport::CaseName;
+using testsupport::PrintTo;
 
 const std::string ProgramPath = QUORVEL_EXE;
 const std::string ErrorLine = "Error: Unable to create a Direct3D interface\n";
@@ -128,16 +132,24 @@ TEST_F(Program, CloseRequestEndsItLikeEscape) {
 
 // Each way of presenting stretches on its own: as images (QUORVEL_PLATFORM_PRESENT shm or
 // putimage) or through buffer swaps (gl).
-class ResizedProgram : public Program, public ::testing::WithParamInterface<std::string> {
+struct PresentCase {
+    const char* name;
+    const char* present; // QUORVEL_PLATFORM_PRESENT
+};
+
+class ResizedProgram : public Program, public ::testing::WithParamInterface<PresentCase> {
 protected:
     void SetUp() override {
-        extraEnvironment_ = {{"QUORVEL_PLATFORM_PRESENT", GetParam()}};
+        extraEnvironment_ = {{"QUORVEL_PLATFORM_PRESENT", GetParam().present}};
         Program::SetUp();
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(Presents, ResizedProgram, ::testing::Values("shm", "putimage", "gl"),
-                         [](const auto& param) { return param.param; });
+INSTANTIATE_TEST_SUITE_P(Presents, ResizedProgram,
+                         ::testing::Values(PresentCase{"SharedImages", "shm"},
+                                           PresentCase{"PlainImages", "putimage"},
+                                           PresentCase{"BufferSwaps", "gl"}),
+                         CaseName{});
 
 TEST_P(ResizedProgram, ShowsTheTriangleStretchedAndKeepsDrawing) {
     ExpectTriangle(0.0);
@@ -162,10 +174,9 @@ TEST_P(ResizedProgram, ShowsTheTriangleStretchedAndKeepsDrawing) {
 // must show the exact coverage, and the same pixels as the first way of its depth (at 24 bits
 // the buffer swaps, which is how frames were first shown).
 struct DepthCase {
+    const char* name;
     int depth;
     std::vector<std::pair<std::string, std::string>> presents; // asked for, used
-
-    friend void PrintTo(const DepthCase& c, std::ostream* out) { *out << c.depth << " bits"; }
 };
 
 class DesktopDepth : public ::testing::TestWithParam<DepthCase> {};
@@ -212,17 +223,24 @@ TEST_P(DesktopDepth, EveryPresentShowsTheSameExactTriangle) {
 INSTANTIATE_TEST_SUITE_P(
     Depths, DesktopDepth,
     ::testing::Values(
-        DepthCase{24, {{"gl", Swaps}, {"", Shared}, {"shm", Shared}, {"putimage", Plain}}},
-        DepthCase{16, {{"", Shared}, {"putimage", Plain}, {"gl", Shared}}},
-        DepthCase{30, {{"", Shared}, {"putimage", Plain}, {"gl", Shared}}}),
-    [](const auto& param) { return xharness::concat("Bits", std::to_string(param.param.depth)); });
+        DepthCase{
+            "Bits24", 24, {{"gl", Swaps}, {"", Shared}, {"shm", Shared}, {"putimage", Plain}}},
+        DepthCase{"Bits16", 16, {{"", Shared}, {"putimage", Plain}, {"gl", Shared}}},
+        DepthCase{"Bits30", 30, {{"", Shared}, {"putimage", Plain}, {"gl", Shared}}}),
+    CaseName{});
 
 // Desktops the program cannot draw on: a palette (8 bits) or 15 bits. As under the real
 // runtime, the device cannot be had: the box, then exit 1, and never the main window.
-class UnusableDesktopDepth : public ::testing::TestWithParam<std::pair<int, std::string>> {};
+struct UnusableDepthCase {
+    const char* name;
+    int depth;
+    const char* message;
+};
+
+class UnusableDesktopDepth : public ::testing::TestWithParam<UnusableDepthCase> {};
 
 TEST_P(UnusableDesktopDepth, ShowsTheMessageAndExitsWithOne) {
-    const auto& [depth, message] = GetParam();
+    const auto& [name, depth, message] = GetParam();
     xharness::VirtualDisplay display(1280, 1024, depth);
     xharness::ChildProcess program({ProgramPath}, Environment(display.name()));
     const auto box = xharness::waitForMappedWindow(display.connection(), "Error", 30s);
@@ -235,12 +253,11 @@ TEST_P(UnusableDesktopDepth, ShowsTheMessageAndExitsWithOne) {
         << program.capturedStderr();
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, UnusableDesktopDepth,
-                         ::testing::Values(std::pair{8, "Unable to create a Direct3D interface"},
-                                           std::pair{15, "Unable to create a Direct3D device"}),
-                         [](const auto& param) {
-                             return xharness::concat("Bits", std::to_string(param.param.first));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Depths, UnusableDesktopDepth,
+    ::testing::Values(UnusableDepthCase{"Bits8", 8, "Unable to create a Direct3D interface"},
+                      UnusableDepthCase{"Bits15", 15, "Unable to create a Direct3D device"}),
+    CaseName{});
 
 TEST(StartupFailure, NoDisplayPrintsTheMessageAndExitsWithOne) {
     // No display at all: no box can be shown, so standard error carries the message.
