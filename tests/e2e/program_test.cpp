@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "param_case.h"
+#include "screenshots.h"
 #include "xharness.h"
 
 #include <X11/keysym.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <iostream>
 
 using namespace std::chrono_literals;
@@ -25,17 +25,6 @@ const std::string ErrorLine = "Error: Unable to create a Direct3D interface\n";
 // leaks that the test presets set.
 std::vector<std::pair<std::string, std::string>> Environment(const std::string& display) {
     return {{"DISPLAY", display}};
-}
-
-// Saves the image beside the test's output and says where, for a failed comparison.
-std::string SaveForInspection(const xharness::Image& image) {
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string path = (std::filesystem::current_path() /
-                              xharness::concat(test->test_suite_name(), ".", test->name(), ".png"))
-                                 .string();
-    return xharness::concat(xharness::savePng(image, path) ? "screenshot saved to "
-                                                           : "could not save the screenshot to ",
-                            path);
 }
 
 std::string Join(const std::vector<std::string>& lines) {
@@ -78,9 +67,10 @@ protected:
                 return differences.empty();
             },
             10s);
-        EXPECT_TRUE(differences.empty()) << "the window (" << image.width << "x" << image.height
-                                         << ") does not show the triangle:\n"
-                                         << Join(differences) << SaveForInspection(image);
+        EXPECT_TRUE(differences.empty())
+            << "the window (" << image.width << "x" << image.height
+            << ") does not show the triangle:\n"
+            << Join(differences) << testsupport::SaveFailedScreenshot(image);
     }
 
     void ExpectExitZeroAndWindowGone() {
@@ -205,7 +195,9 @@ TEST_P(DesktopDepth, EveryPresentShowsTheSameExactTriangle) {
                 return differences.empty();
             },
             10s);
-        EXPECT_TRUE(differences.empty()) << Join(differences) << SaveForInspection(image);
+        EXPECT_TRUE(differences.empty())
+            << Join(differences)
+            << testsupport::SaveFailedScreenshot(image, xharness::concat("-", asked));
         if (first) {
             EXPECT_TRUE(image.pixels == first->pixels) << "differs from the first way's image";
         } else {

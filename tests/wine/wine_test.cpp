@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "image_compare.h"
+#include "screenshots.h"
 #include "xharness.h"
 
 #include <X11/keysym.h>
@@ -28,30 +29,18 @@ using xharness::Image;
 using xharness::VirtualDisplay;
 
 // Set by the build: whether Wine is installed, the program, the Wine launcher and its prefix,
-// the stand-in window manager, a library folder in which libGL.so.1 cannot load, and where
-// failure screenshots go.
+// the stand-in window manager, and a library folder in which libGL.so.1 cannot load.
 constexpr bool HaveWine = QUORVEL_HAVE_WINE;
 const std::string WindowsExe = QUORVEL_WINDOWS_EXE;
 const std::string WineRun = QUORVEL_WINE_RUN;
 const std::string WinePrefix = QUORVEL_WINE_PREFIX;
 const std::string WmStandin = QUORVEL_WM_STANDIN;
 const std::string NoGlLibraryDir = QUORVEL_NO_GL_DIR;
-const std::string ArtifactDir = QUORVEL_ARTIFACT_DIR;
 
 // The first launch may also create the Wine prefix, which takes a while.
 constexpr auto LaunchTimeout = 120s;
 constexpr auto FrameTimeout = 15s;
 constexpr auto ExitTimeout = 15s;
-
-std::string SaveArtifact(const Image& image, const std::string& name) {
-    std::filesystem::create_directories(ArtifactDir);
-    const std::string path = ArtifactDir + "/" + name + ".png";
-    return xharness::savePng(image, path) ? path : "(could not save " + path + ")";
-}
-
-std::string TestName() {
-    return ::testing::UnitTest::GetInstance()->current_test_info()->name();
-}
 
 // Why the checks cannot run on this machine, or nothing when they can.
 std::optional<std::string> MissingPiece() {
@@ -129,7 +118,7 @@ protected:
                 list += "  " + problem + "\n";
             }
             ADD_FAILURE() << "the client area does not show the scene (" << shot.width << "x"
-                          << shot.height << "), screenshot " << SaveArtifact(shot, TestName())
+                          << shot.height << "), " << testsupport::SaveFailedScreenshot(shot)
                           << ":\n"
                           << list;
             return std::nullopt;
@@ -255,8 +244,8 @@ TEST_F(WineProgram, ShowsTheSameImageAsTheNativeBuild) {
                 100.0 * comparison.differingShare, 100.0 * comparison.clearlyDifferingShare,
                 SceneComparison::Tolerance, comparison.awayFromEdges);
     EXPECT_EQ(comparison.awayFromEdges, 0)
-        << "screenshots: " << SaveArtifact(wineShot, TestName() + "-wine") << " and "
-        << SaveArtifact(nativeShot, TestName() + "-native");
+        << "screenshots: " << testsupport::SaveScreenshot(wineShot, "-wine") << " and "
+        << testsupport::SaveScreenshot(nativeShot, "-native");
 }
 #endif
 

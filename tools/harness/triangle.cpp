@@ -4,6 +4,7 @@
 #include "xharness.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -72,6 +73,17 @@ bool covered(const Triangle& t, Point p) {
     return true;
 }
 
+// The colour Direct3D's Gouraud shading gives the point, as red, green, blue levels (not yet
+// clamped: points outside the triangle get weights outside 0..1).
+std::array<int, 3> blend(const Triangle& t, Point p) {
+    // Barycentric weights: edge k is opposite vertex k+2 (apex, right, left order).
+    const double red = edgeFunction(t, 1, p) / t.twiceArea;   // apex
+    const double blue = edgeFunction(t, 2, p) / t.twiceArea;  // right corner
+    const double green = edgeFunction(t, 0, p) / t.twiceArea; // left corner
+    return {static_cast<int>(std::lround(255 * red)), static_cast<int>(std::lround(255 * green)),
+            static_cast<int>(std::lround(255 * blue))};
+}
+
 std::string hex(std::uint32_t pixel) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%06X", pixel & 0xFFFFFFu);
@@ -100,6 +112,31 @@ int expectedCoverage(int width, int height) {
         }
     }
     return count;
+}
+
+Image expectedTriangle(int width, int height) {
+    Image image;
+    if (width <= 0 || height <= 0) {
+        return image;
+    }
+    image.width = width;
+    image.height = height;
+    image.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    const Triangle t = projectedTriangle(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const Point p{static_cast<double>(x), static_cast<double>(y)};
+            if (covered(t, p)) {
+                const std::array<int, 3> c = blend(t, p);
+                image.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                             static_cast<std::size_t>(x)] =
+                    static_cast<std::uint32_t>(std::clamp(c[0], 0, 255)) << 16 |
+                    static_cast<std::uint32_t>(std::clamp(c[1], 0, 255)) << 8 |
+                    static_cast<std::uint32_t>(std::clamp(c[2], 0, 255));
+            }
+        }
+    }
+    return image;
 }
 
 std::vector<std::string> checkTriangle(const Image& image, double edgeTolerance) {
@@ -156,13 +193,7 @@ std::vector<std::string> checkTriangle(const Image& image, double edgeTolerance)
                 }
                 continue;
             }
-            // Barycentric weights: edge k is opposite vertex k+2 (apex, right, left order).
-            const double red = e[1] / t.twiceArea;   // apex
-            const double blue = e[2] / t.twiceArea;  // right corner
-            const double green = e[0] / t.twiceArea; // left corner
-            const int want[3] = {static_cast<int>(std::lround(255 * red)),
-                                 static_cast<int>(std::lround(255 * green)),
-                                 static_cast<int>(std::lround(255 * blue))};
+            const std::array<int, 3> want = blend(t, p);
             const int got[3] = {channel(pixel, 16), channel(pixel, 8), channel(pixel, 0)};
             for (int c = 0; c < 3; ++c) {
                 if (std::abs(want[c] - got[c]) > colourTolerance) {

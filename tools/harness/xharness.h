@@ -141,6 +141,9 @@ void resizeWindow(Display* display, Window window, int width, int height);
 // from an edge the coverage may differ from Direct3D's rasterisation rules at the image's size;
 // 0 demands the exact coverage (which only an unstretched image can give).
 std::vector<std::string> checkTriangle(const Image& image, double edgeTolerance = 1.0);
+// The image checkTriangle expects at this size with no tolerance: the covered pixels in their
+// blended colours, black elsewhere. Saved beside a failing screenshot for comparison.
+Image expectedTriangle(int width, int height);
 // The number of pixels Direct3D covers when drawing the scene at this size (top-left rule,
 // pixel centres at integer coordinates).
 int expectedCoverage(int width, int height);

@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include "screenshots.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace testsupport {
+namespace {
+
+// <suite>.<test>, with the '/' of parameterised names made part of the file name.
+std::string TestName() {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = test != nullptr
+                           ? xharness::concat(test->test_suite_name(), ".", test->name())
+                           : std::string("outside-a-test");
+    std::replace(name.begin(), name.end(), '/', '_');
+    return name;
+}
+
+std::string Save(const xharness::Image& image, const std::string& fileName) {
+    const std::filesystem::path dir = std::filesystem::current_path() / "screenshots";
+    std::error_code ignored;
+    std::filesystem::create_directories(dir, ignored);
+    const std::string path = (dir / fileName).string();
+    return xharness::savePng(image, path) ? path : xharness::concat("(could not save ", path, ")");
+}
+
+} // namespace
+
+std::string SaveScreenshot(const xharness::Image& image, const std::string& suffix) {
+    return Save(image, xharness::concat(TestName(), suffix, ".png"));
+}
+
+std::string SaveFailedScreenshot(const xharness::Image& shot, const std::string& suffix) {
+    const std::string base = xharness::concat(TestName(), suffix);
+    return xharness::concat("screenshot ", Save(shot, xharness::concat(base, ".png")),
+                            ", expected image ",
+                            Save(xharness::expectedTriangle(shot.width, shot.height),
+                                 xharness::concat(base, ".expected.png")));
+}
+
+} // namespace testsupport
