@@ -201,8 +201,10 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
         window->visible = false;
     } else {
         SDL_ShowWindow(window->sdl); // returns once the window is mapped
+        // Only a window that appears becomes due for painting; showing a shown one changes
+        // nothing.
+        window->invalid = window->invalid || !window->visible;
         window->visible = true;
-        window->invalid = true;
     }
     return wasVisible;
 }
