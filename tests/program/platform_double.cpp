@@ -9,7 +9,6 @@
 namespace platform_double {
 namespace {
 
-constexpr DWORD WsVisible = 0x10000000;
 constexpr WPARAM SizeRestored = 0;
 
 LPARAM MakeLParam(LONG low, LONG high) {
@@ -50,7 +49,6 @@ struct Window {
     bool live = true;
     bool visible = false;
     bool invalid = false;
-    bool erase = false;
 };
 
 // Reference counting shared by the fake COM objects. A call on an object whose count has
@@ -162,36 +160,15 @@ MSG Message(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return record;
 }
 
-// The character TranslateMessage derives from a key, or 0 for keys without one.
-WPARAM CharacterOf(WPARAM key) {
-    if (key == VK_ESCAPE || key == VK_RETURN || key == VK_SPACE || (key >= '0' && key <= '9')) {
-        return key;
-    }
-    if (key >= 'A' && key <= 'Z') {
-        return key - 'A' + 'a';
-    }
-    return 0;
-}
-
 // A message as the timeline shows it: "<WM_PAINT>", or its number for one without a name.
 std::string MessageName(std::int64_t message) {
     static const std::map<std::int64_t, std::string> names = {
-        {WM_CREATE, "WM_CREATE"},
-        {WM_DESTROY, "WM_DESTROY"},
-        {WM_SIZE, "WM_SIZE"},
-        {WM_PAINT, "WM_PAINT"},
-        {WM_CLOSE, "WM_CLOSE"},
-        {WM_QUIT, "WM_QUIT"},
-        {WmShowWindow, "WM_SHOWWINDOW"},
-        {WmGetMinMaxInfo, "WM_GETMINMAXINFO"},
-        {WmNcCreate, "WM_NCCREATE"},
-        {WmNcDestroy, "WM_NCDESTROY"},
-        {WmNcCalcSize, "WM_NCCALCSIZE"},
-        {WmNcHitTest, "WM_NCHITTEST"},
-        {WM_KEYDOWN, "WM_KEYDOWN"},
-        {WM_KEYUP, "WM_KEYUP"},
-        {WM_CHAR, "WM_CHAR"},
-        {WmSysCommand, "WM_SYSCOMMAND"},
+        {WM_DESTROY, "WM_DESTROY"},    {WM_SIZE, "WM_SIZE"},
+        {WM_PAINT, "WM_PAINT"},        {WM_CLOSE, "WM_CLOSE"},
+        {WM_QUIT, "WM_QUIT"},          {WmShowWindow, "WM_SHOWWINDOW"},
+        {WmNcDestroy, "WM_NCDESTROY"}, {WmNcHitTest, "WM_NCHITTEST"},
+        {WM_KEYDOWN, "WM_KEYDOWN"},    {WM_KEYUP, "WM_KEYUP"},
+        {WM_CHAR, "WM_CHAR"},          {WmSysCommand, "WM_SYSCOMMAND"},
     };
     std::ostringstream out;
     out << '<';
@@ -265,9 +242,6 @@ public:
         std::size_t index = Record("IDirect3DDevice8::Clear",
                                    {count, Arg(rects), flags, color, FloatArg(z), stencil}, this);
         CheckLive("IDirect3DDevice8::Clear");
-        if (rects != NULL) {
-            At(index).bytes = BytesOf(rects, count * sizeof(D3DRECT));
-        }
         return Returned(index, D3D_OK);
     }
     HRESULT BeginScene() override {
@@ -298,32 +272,12 @@ public:
         std::size_t index =
             Record("IDirect3DDevice8::DrawPrimitiveUP", {type, count, Arg(vertices), stride}, this);
         CheckLive("IDirect3DDevice8::DrawPrimitiveUP");
-        std::size_t vertexCount = 0;
-        switch (type) {
-        case D3DPT_POINTLIST:
-            vertexCount = count;
-            break;
-        case D3DPT_LINELIST:
-            vertexCount = 2 * std::size_t{count};
-            break;
-        case D3DPT_LINESTRIP:
-            vertexCount = std::size_t{count} + 1;
-            break;
-        case D3DPT_TRIANGLELIST:
-            vertexCount = 3 * std::size_t{count};
-            break;
-        case D3DPT_TRIANGLESTRIP:
-        case D3DPT_TRIANGLEFAN:
-            vertexCount = std::size_t{count} + 2;
-            break;
-        default:
-            return Returned(index, D3DERR_INVALIDCALL);
-        }
-        if (vertices == NULL || !inScene) {
+        // Triangle lists only, the program's kind: three vertices a primitive.
+        if (type != D3DPT_TRIANGLELIST || vertices == NULL || !inScene) {
             return Returned(index, D3DERR_INVALIDCALL);
         }
         At(index).bytes =
-            BytesOf(static_cast<const unsigned char*>(vertices), vertexCount * stride);
+            BytesOf(static_cast<const unsigned char*>(vertices), 3 * std::size_t{count} * stride);
         return Returned(index, D3D_OK);
     }
     HRESULT Present(const RECT* source, const RECT* destination, HWND window,
@@ -359,13 +313,6 @@ public:
         std::size_t index = Record("IDirect3D8::CheckDeviceFormat",
                                    {adapter, type, adapterFormat, usage, resource, format}, this);
         CheckLive("IDirect3D8::CheckDeviceFormat");
-        if (adapter != D3DADAPTER_DEFAULT) {
-            return Returned(index, D3DERR_INVALIDCALL);
-        }
-        if (type != D3DDEVTYPE_HAL || usage != D3DUSAGE_DEPTHSTENCIL ||
-            resource != D3DRTYPE_SURFACE) {
-            return Returned(index, D3DERR_NOTAVAILABLE);
-        }
         auto found = S().script.depthFormats.find(format);
         return Returned(index, found == S().script.depthFormats.end() ? D3DERR_NOTAVAILABLE
                                                                       : found->second);
@@ -510,7 +457,7 @@ extern "C" {
 
 HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName) {
     std::size_t index = Record("GetModuleHandleA", {Arg(moduleName)});
-    return Returned(index, moduleName == NULL ? ModuleHandle() : HMODULE{NULL});
+    return Returned(index, ModuleHandle());
 }
 
 void WINAPI ExitProcess(UINT exitCode) {
@@ -520,8 +467,7 @@ void WINAPI ExitProcess(UINT exitCode) {
 
 HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR cursorName) {
     std::size_t index = Record("LoadCursorA", {Arg(instance), Arg(cursorName)});
-    bool arrow = instance == NULL && cursorName == IDC_ARROW;
-    return Returned(index, arrow ? ArrowCursor() : HCURSOR{NULL});
+    return Returned(index, ArrowCursor());
 }
 
 ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* windowClass) {
@@ -562,24 +508,10 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
         return Returned(index, HWND{NULL});
     }
 
+    // Hidden, whatever the style; no creation messages are sent.
     Window& window = S().windows.emplace_back();
     window.procedure = windowClass->procedure;
     window.client = S().script.clientRect;
-    Deliver(window, WmGetMinMaxInfo, 0, 0);
-    if (!Deliver(window, WmNcCreate, 0, 0)) {
-        Deliver(window, WmNcDestroy, 0, 0);
-        window.live = false;
-        return Returned(index, HWND{NULL});
-    }
-    Deliver(window, WmNcCalcSize, FALSE, 0);
-    if (Deliver(window, WM_CREATE, 0, 0) == -1) {
-        Destroy(window);
-        return Returned(index, HWND{NULL});
-    }
-    if (style & WsVisible) {
-        window.visible = true;
-        window.invalid = true;
-    }
     return Returned(index, &window.handle);
 }
 
@@ -589,21 +521,13 @@ BOOL WINAPI ShowWindow(HWND handle, int command) {
     if (window == nullptr) {
         return Returned(index, FALSE);
     }
+    // Every command shows: the program only ever shows its window. Showing a hidden window
+    // makes the whole client area due for painting.
     BOOL wasVisible = window->visible ? TRUE : FALSE;
-    if (command == SW_HIDE) {
-        if (wasVisible) {
-            Deliver(*window, WmShowWindow, FALSE, 0);
-            window->visible = false;
-        }
-    } else if (!wasVisible) {
-        // Showing a hidden window makes the whole client area due for painting.
+    if (!wasVisible) {
         Deliver(*window, WmShowWindow, TRUE, 0);
         window->visible = true;
         window->invalid = true;
-        window->erase = true;
-        Deliver(*window, WM_SIZE, SizeRestored,
-                MakeLParam(window->client.right - window->client.left,
-                           window->client.bottom - window->client.top));
     }
     return Returned(index, wasVisible);
 }
@@ -632,19 +556,11 @@ BOOL WINAPI GetClientRect(HWND handle, LPRECT rect) {
 
 BOOL WINAPI InvalidateRect(HWND handle, const RECT* rect, BOOL erase) {
     std::size_t index = Record("InvalidateRect", {Arg(handle), Arg(rect), erase});
-    if (handle == NULL) {
-        for (Window& window : S().windows) {
-            window.invalid = window.live;
-            window.erase = window.erase || erase;
-        }
-        return Returned(index, TRUE);
-    }
     Window* window = Find(handle);
     if (window == nullptr) {
         return Returned(index, FALSE);
     }
-    window->invalid = true;
-    window->erase = window->erase || erase;
+    window->invalid = true; // the whole client area, whatever part is given
     return Returned(index, TRUE);
 }
 
@@ -704,18 +620,9 @@ BOOL WINAPI GetMessageA(LPMSG message, HWND handle, UINT filterMin, UINT filterM
 }
 
 BOOL WINAPI TranslateMessage(const MSG* message) {
+    // No character messages are made: the program reads none.
     std::size_t index = Record("TranslateMessage", {Arg(message)});
-    if (message == NULL) {
-        return Returned(index, FALSE);
-    }
-    At(index).bytes = BytesOf(message);
-    if (message->message != WM_KEYDOWN) {
-        return Returned(index, FALSE);
-    }
-    if (WPARAM character = CharacterOf(message->wParam)) {
-        S().posted.push_back(Message(message->hwnd, WM_CHAR, character, message->lParam));
-    }
-    return Returned(index, TRUE);
+    return Returned(index, FALSE);
 }
 
 LRESULT WINAPI DispatchMessageA(const MSG* message) {
@@ -723,7 +630,6 @@ LRESULT WINAPI DispatchMessageA(const MSG* message) {
     if (message == NULL) {
         return Returned(index, LRESULT{0});
     }
-    At(index).bytes = BytesOf(message);
     Window* window = Find(message->hwnd);
     if (window == nullptr) {
         return Returned(index, LRESULT{0});
@@ -755,12 +661,6 @@ LRESULT WINAPI DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM l
         return Returned(index, LRESULT{0});
     }
     switch (message) {
-    case WmNcCreate:
-        return Returned(index, LRESULT{TRUE});
-    case WM_PAINT:
-        window->invalid = false;
-        window->erase = false;
-        return Returned(index, LRESULT{0});
     case WM_CLOSE:
         Destroy(*window);
         return Returned(index, LRESULT{0});
@@ -769,17 +669,13 @@ LRESULT WINAPI DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM l
             Deliver(*window, WM_CLOSE, 0, 0);
         }
         return Returned(index, LRESULT{0});
-    case WM_CREATE:
-    case WM_DESTROY:
     case WM_SIZE:
     case WmShowWindow:
-    case WmGetMinMaxInfo:
     case WmNcDestroy:
-    case WmNcCalcSize:
-    case WM_KEYDOWN:
     case WM_KEYUP:
     case WM_CHAR:
-        return Returned(index, LRESULT{0});
+        return Returned(index, LRESULT{0}); // the platform's default result for these
+
     default:
         return Returned(index, S().script.defWindowProcResult);
     }
@@ -793,10 +689,8 @@ HDC WINAPI BeginPaint(HWND handle, LPPAINTSTRUCT paint) {
     }
     *paint = PAINTSTRUCT{};
     paint->hdc = &paintDcObject;
-    paint->fErase = window->erase ? TRUE : FALSE;
     paint->rcPaint = window->client;
     window->invalid = false;
-    window->erase = false;
     return Returned(index, paint->hdc);
 }
 
@@ -826,7 +720,7 @@ void WINAPI CoUninitialize(void) {
 
 IDirect3D8* WINAPI Direct3DCreate8(UINT sdkVersion) {
     std::size_t index = Record("Direct3DCreate8", {sdkVersion});
-    if (S().script.direct3dCreateFails || sdkVersion != D3D_SDK_VERSION) {
+    if (S().script.direct3dCreateFails) {
         return Returned(index, static_cast<IDirect3D8*>(NULL));
     }
     auto created = std::make_unique<FakeDirect3D>();

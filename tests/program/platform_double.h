@@ -10,6 +10,9 @@
 // Behaviour is scripted per test through Script(): the Direct3D results, the client rectangle,
 // and the user's input that GetMessageA hands out. ExitProcess throws ProcessExit; a
 // GetMessageA that would wait for ever throws WouldBlock instead.
+//
+// It models only what the program's tests need. The platform's contract (tests/contract) holds
+// each rule it keeps to the real system's, and names each place where it knowingly differs.
 #pragma once
 
 #include <d3d8.h>
@@ -27,10 +30,7 @@ namespace platform_double {
 
 // Messages and values the program's headers do not declare but the double sends.
 inline constexpr UINT WmShowWindow = 0x0018;
-inline constexpr UINT WmGetMinMaxInfo = 0x0024;
-inline constexpr UINT WmNcCreate = 0x0081;
 inline constexpr UINT WmNcDestroy = 0x0082;
-inline constexpr UINT WmNcCalcSize = 0x0083;
 inline constexpr UINT WmNcHitTest = 0x0084;
 inline constexpr UINT WmSysCommand = 0x0112;
 inline constexpr WPARAM ScClose = 0xF060;
