@@ -35,6 +35,10 @@ if [ ! -f "$prefix/.created" ]; then
     # server a second later (exit status 137 instead of the program's code).
     wine reg add 'HKCU\Software\Wine\Direct3D' /v csmt /t REG_DWORD /d 0 /f \
         </dev/null >/dev/null 2>&1 9>&-
+    # The platform's contract runs on a display without a window manager: its windows are not
+    # to wait for one (Wine gives a managed window two seconds to be withdrawn when it goes).
+    wine reg add 'HKCU\Software\Wine\AppDefaults\quorvel_contract_tests.exe\X11 Driver' \
+        /v Managed /d N /f </dev/null >/dev/null 2>&1 9>&-
     wineserver --wait 9>&-
     touch "$prefix/.created"
 fi

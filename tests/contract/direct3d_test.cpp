@@ -1,0 +1,255 @@
+// Direct3D 8 as the program uses it: the display mode, the depth-format answers and the devices
+// they promise, reference counts, and a frame drawn and presented with the program's arguments.
+#include "contract.h"
+
+#include "param_case.h"
+
+namespace contract {
+namespace {
+
+using testsupport::CaseName;
+using testsupport::PrintTo;
+
+struct ColoredVertex {
+    float x, y, z;
+    DWORD diffuse;
+};
+const ColoredVertex Triangle[3] = {{0.0f, 0.7f, 0.0f, 0xFFFF0000},
+                                   {-0.7f, -0.7f, 0.0f, 0xFF00FF00},
+                                   {0.7f, -0.7f, 0.0f, 0xFF0000FF}};
+// The program's world and projection matrices, row by row.
+D3DMATRIX Matrix(const float (&rows)[4][4]) {
+    D3DMATRIX matrix;
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            matrix.m[row][column] = rows[row][column];
+        }
+    }
+    return matrix;
+}
+const D3DMATRIX World = Matrix({{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, -1.5f, 1}});
+const D3DMATRIX Projection = Matrix(
+    {{0.866028f, 0, 0, 0}, {0, 1.154704f, 0, 0}, {0, 0, -1.010101f, -1}, {0, 0, -1.010101f, 0}});
+const D3DFORMAT DepthCandidates[] = {D3DFMT_D32, D3DFMT_D24X8, D3DFMT_D16};
+
+class Direct3D : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window_ = CreateTestWindow(); // hidden, as the program's is at this point
+        ASSERT_NE(window_, nullptr);
+        direct3d_ = Direct3DCreate8(D3D_SDK_VERSION);
+        ASSERT_NE(direct3d_, nullptr);
+        ASSERT_EQ(direct3d_->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode_), D3D_OK);
+    }
+
+    void TearDown() override {
+        if (device_ != nullptr) {
+            device_->Release();
+        }
+        if (direct3d_ != nullptr) {
+            direct3d_->Release();
+        }
+        CloseByDefault(window_);
+    }
+
+    HRESULT CheckDepth(D3DFORMAT format) {
+        return direct3d_->CheckDeviceFormat(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, mode_.Format,
+                                            D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, format);
+    }
+
+    // The program's presentation parameters: windowed, the client area's size and the
+    // desktop's format, one back buffer, copied on the vertical retrace.
+    D3DPRESENT_PARAMETERS ProgramParameters(D3DFORMAT depth) {
+        RECT client{};
+        GetClientRect(window_, &client);
+        D3DPRESENT_PARAMETERS parameters = {};
+        parameters.BackBufferWidth = static_cast<UINT>(client.right - client.left);
+        parameters.BackBufferHeight = static_cast<UINT>(client.bottom - client.top);
+        parameters.BackBufferFormat = mode_.Format;
+        parameters.BackBufferCount = 1;
+        parameters.SwapEffect = D3DSWAPEFFECT_COPY_VSYNC;
+        parameters.hDeviceWindow = window_;
+        parameters.Windowed = TRUE;
+        parameters.EnableAutoDepthStencil = depth != D3DFMT_UNKNOWN;
+        parameters.AutoDepthStencilFormat = depth;
+        return parameters;
+    }
+
+    // A device as the program makes it: hardware vertex processing, else software.
+    HRESULT CreateProgramDevice(D3DFORMAT depth) {
+        D3DPRESENT_PARAMETERS parameters = ProgramParameters(depth);
+        HRESULT result =
+            direct3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_,
+                                    D3DCREATE_HARDWARE_VERTEXPROCESSING, &parameters, &device_);
+        if (FAILED(result)) {
+            parameters = ProgramParameters(depth);
+            result =
+                direct3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_,
+                                        D3DCREATE_SOFTWARE_VERTEXPROCESSING, &parameters, &device_);
+        }
+        return result;
+    }
+
+    // The program's depth probe: the first candidate answered with exactly D3D_OK.
+    D3DFORMAT ProbeDepth() {
+        for (D3DFORMAT candidate : DepthCandidates) {
+            if (CheckDepth(candidate) == D3D_OK) {
+                return candidate;
+            }
+        }
+        return D3DFMT_UNKNOWN;
+    }
+
+    HWND window_ = NULL;
+    IDirect3D8* direct3d_ = nullptr;
+    IDirect3DDevice8* device_ = nullptr;
+    D3DDISPLAYMODE mode_{};
+};
+
+TEST_F(Direct3D, TheDisplayModeIsTheDesktopsAndOnlyTheDefaultAdapterExists) {
+    EXPECT_GT(mode_.Width, 0u);
+    EXPECT_GT(mode_.Height, 0u);
+    EXPECT_NE(mode_.Format, D3DFMT_UNKNOWN);
+
+    D3DDISPLAYMODE second{};
+    EXPECT_EQ(direct3d_->GetAdapterDisplayMode(1, &second), D3DERR_INVALIDCALL);
+}
+
+// A device holds a reference on the Direct3D object that made it, until it is released.
+TEST_F(Direct3D, AddRefAndReleaseCountAndADeviceHoldsItsDirect3DObject) {
+    const Expect<ULONG> withDevice = {
+        3,
+        {{Implementation::Double, 2,
+          "the double's device holds no reference on its Direct3D object: the program's tests "
+          "count each object's own references"}}};
+    SCOPED_TRACE(withDevice.Why());
+
+    EXPECT_EQ(direct3d_->AddRef(), 2u);
+    EXPECT_EQ(direct3d_->Release(), 1u);
+    ASSERT_EQ(CreateProgramDevice(ProbeDepth()), D3D_OK);
+    ASSERT_NE(device_, nullptr);
+    EXPECT_EQ(device_->AddRef(), 2u);
+    EXPECT_EQ(device_->Release(), 1u);
+    EXPECT_EQ(direct3d_->AddRef(), withDevice.Here());
+    EXPECT_EQ(direct3d_->Release(), withDevice.Here() - 1);
+
+    EXPECT_EQ(device_->Release(), 0u);
+    device_ = nullptr;
+    EXPECT_EQ(direct3d_->AddRef(), 2u);
+    EXPECT_EQ(direct3d_->Release(), 1u);
+    EXPECT_EQ(direct3d_->Release(), 0u);
+    direct3d_ = nullptr;
+}
+
+// CheckDeviceFormat answers exactly D3D_OK or a failure, and CreateDevice accepts an automatic
+// depth buffer of a format exactly when CheckDeviceFormat answered D3D_OK for it.
+enum class Agreement { Agrees, CreateAcceptsAnyFormat };
+
+struct FormatCase {
+    const char* name;
+    D3DFORMAT format;
+};
+
+class DepthFormat : public Direct3D, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(DepthFormat, TheAnswerOfCheckDeviceFormatIsWhatCreateDeviceAccepts) {
+    const Expect<Agreement> agreement = {
+        Agreement::Agrees,
+        {{Implementation::Double, Agreement::CreateAcceptsAnyFormat,
+          "the double's CreateDevice result is scripted and does not consult the format answers: "
+          "the program's tests script both"}}};
+    SCOPED_TRACE(agreement.Why());
+
+    const HRESULT answer = CheckDepth(GetParam().format);
+    EXPECT_TRUE(answer == D3D_OK || FAILED(answer)) << "answer 0x" << std::hex << answer;
+    const HRESULT created = CreateProgramDevice(GetParam().format);
+
+    const bool accepted = SUCCEEDED(created) && device_ != nullptr;
+    if (agreement.Here() == Agreement::Agrees) {
+        EXPECT_EQ(accepted, answer == D3D_OK)
+            << "answer 0x" << std::hex << answer << ", CreateDevice 0x" << created;
+    } else {
+        EXPECT_TRUE(accepted);
+    }
+    if (!SUCCEEDED(created)) {
+        EXPECT_EQ(device_, nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, DepthFormat,
+                         ::testing::Values(FormatCase{"D32", D3DFMT_D32},
+                                           FormatCase{"D24X8", D3DFMT_D24X8},
+                                           FormatCase{"D16", D3DFMT_D16},
+                                           FormatCase{"D24S8", D3DFMT_D24S8},
+                                           FormatCase{"D15S1", D3DFMT_D15S1}),
+                         CaseName{});
+
+TEST_F(Direct3D, FramesDrawAndPresentWithTheProgramsArguments) {
+    ASSERT_EQ(CreateProgramDevice(ProbeDepth()), D3D_OK);
+    ASSERT_NE(device_, nullptr);
+    EXPECT_EQ(device_->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE), D3D_OK);
+    EXPECT_EQ(device_->SetRenderState(D3DRS_LIGHTING, FALSE), D3D_OK);
+    EXPECT_EQ(device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE), D3D_OK);
+    EXPECT_EQ(device_->SetTransform(D3DTS_WORLD, &World), D3D_OK);
+    EXPECT_EQ(device_->SetTransform(D3DTS_PROJECTION, &Projection), D3D_OK);
+    ShowWindow(window_, SW_SHOWDEFAULT);
+
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(::testing::Message() << "frame " << frame);
+        EXPECT_EQ(device_->Clear(0, NULL, D3DCLEAR_TARGET, 0x00000000, 0.0f, 0), D3D_OK);
+        EXPECT_EQ(device_->BeginScene(), D3D_OK);
+        EXPECT_EQ(device_->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE), D3D_OK);
+        EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, Triangle, sizeof(ColoredVertex)),
+                  D3D_OK);
+        EXPECT_EQ(device_->EndScene(), D3D_OK);
+        EXPECT_EQ(device_->Present(NULL, NULL, NULL, NULL), D3D_OK);
+    }
+}
+
+const char* const StricterScenes =
+    "refuses drawing outside a scene, which the reference accepts: the program draws only "
+    "inside one, and the refusal shows a missing BeginScene at once";
+
+struct MisuseCase {
+    const char* name;
+    HRESULT (*act)(IDirect3DDevice8*);
+    Expect<HRESULT> result;
+};
+
+class Misuse : public Direct3D, public ::testing::WithParamInterface<MisuseCase> {};
+
+TEST_P(Misuse, ScenesDoNotNest) {
+    const MisuseCase& c = GetParam();
+    SCOPED_TRACE(c.result.Why());
+    ASSERT_EQ(CreateProgramDevice(D3DFMT_UNKNOWN), D3D_OK);
+    ASSERT_NE(device_, nullptr);
+    ASSERT_EQ(device_->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE), D3D_OK);
+
+    EXPECT_EQ(c.act(device_), c.result.Here());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, Misuse,
+    ::testing::Values(MisuseCase{"BeginSceneTwice",
+                                 [](IDirect3DDevice8* device) {
+                                     device->BeginScene();
+                                     const HRESULT second = device->BeginScene();
+                                     device->EndScene();
+                                     return second;
+                                 },
+                                 {D3DERR_INVALIDCALL}},
+                      MisuseCase{"EndSceneOutsideAScene",
+                                 [](IDirect3DDevice8* device) { return device->EndScene(); },
+                                 {D3DERR_INVALIDCALL}},
+                      MisuseCase{"DrawOutsideAScene",
+                                 [](IDirect3DDevice8* device) {
+                                     return device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, Triangle,
+                                                                    sizeof(ColoredVertex));
+                                 },
+                                 {D3D_OK,
+                                  {{Implementation::StandIn, D3DERR_INVALIDCALL, StricterScenes},
+                                   {Implementation::Double, D3DERR_INVALIDCALL, StricterScenes}}}}),
+    CaseName{});
+
+} // namespace
+} // namespace contract
