@@ -102,6 +102,41 @@ INSTANTIATE_TEST_SUITE_P(
                       LookupCase{"Unregistered", "CONTRACTFIND3", "CONTRACTFIND4", {false}}),
     CaseName{});
 
+// The program sizes its back buffer by GetClientRect: the client area, inside the frame.
+TEST(Window, TheClientAreaLiesInsideTheFrame) {
+    enum class Client { InsideTheFrame, AsGiven, Scripted };
+    const Expect<Client> expected = {
+        Client::InsideTheFrame,
+        {{StandIn, Client::AsGiven,
+          "the stand-in's window has no frame of its own: the size given is the client area's"},
+         {Double, Client::Scripted, "the double's client area is what the test scripts"}}};
+    SCOPED_TRACE(expected.Why());
+    HWND window = CreateTestWindow(); // 160 x 120, frame included
+    ASSERT_NE(window, nullptr);
+
+    RECT client{};
+    ASSERT_TRUE(GetClientRect(window, &client));
+    EXPECT_EQ(client.left, 0);
+    EXPECT_EQ(client.top, 0);
+    switch (expected.Here()) {
+    case Client::InsideTheFrame:
+        EXPECT_GT(client.right, 100);
+        EXPECT_LT(client.right, 160);
+        EXPECT_GT(client.bottom, 60);
+        EXPECT_LT(client.bottom, 120);
+        break;
+    case Client::AsGiven:
+        EXPECT_EQ(client.right, 160);
+        EXPECT_EQ(client.bottom, 120);
+        break;
+    case Client::Scripted:
+        EXPECT_GT(client.right, 0);
+        EXPECT_GT(client.bottom, 0);
+        break;
+    }
+    CloseByDefault(window);
+}
+
 // A window's life, step by step on one window: what each step sends to the window procedure
 // while it runs.
 struct Life {
@@ -130,12 +165,6 @@ const Step LifeSteps[] = {
      [](Life& life) {
          life.window = CreateTestWindow();
          ASSERT_NE(life.window, nullptr);
-         RECT client{};
-         EXPECT_TRUE(GetClientRect(life.window, &client));
-         EXPECT_EQ(client.left, 0);
-         EXPECT_EQ(client.top, 0);
-         EXPECT_GT(client.right, 0);
-         EXPECT_GT(client.bottom, 0);
      },
      {{WmNcCreate, WM_CREATE},
       {{StandIn, {}, NoCreationMessages}, {Double, {}, DoubleNoCreationMessages}}}},
