@@ -1,22 +1,34 @@
 #!/usr/bin/env bash
-# Whole-program benchmark of the native build on a private virtual display (Xvfb), with public
-# tools only (/usr/bin/time -v, /proc). For Mesa's software rasteriser held to one thread
-# (LP_NUM_THREADS=0) and with its default threads, it reports: the time from launch to the first
-# frame on screen, the CPU used per second of steady running, the frame rate, and peak memory.
+# Whole-program benchmark of the native build on a private virtual display (Xvfb), against two
+# references measured side by side in the same run on the same display:
+#   - the bare loop: an SDL2 + EGL program that clears a 640x480 window and swaps, paced to 60 Hz
+#     by sleeping (bench/bare_egl_loop.cpp), the least a program drawing like this one does;
+#   - the floor: a ready 640x480 image put on a window through MIT-SHM at 60 Hz
+#     (bench/shm_loop.cpp), what showing a frame costs the display at all.
+# For Mesa's software rasteriser held to one thread (LP_NUM_THREADS=0) and in Mesa's default
+# environment (LP_NUM_THREADS unset), it reports for each: the time from launch to the first
+# frame (median of interleaved launches), the CPU of the program plus the X server in steady
+# running (the server does the work the program hands it), the frame rate and peak memory, and
+# then the ratios of the program to the bare loop.
 #
-# Frames are counted through the platform stand-in's own diagnostics: with
-# QUORVEL_PLATFORM_FRAME_LOG set, Present appends the wall-clock time of every frame it has shown
-# to that file. The program itself reads nothing.
+# Frames are counted through the frame log: with QUORVEL_PLATFORM_FRAME_LOG set, the program's
+# stand-in (and each reference) appends the wall-clock time of every frame it has shown.
+# Other variables in the environment (QUORVEL_PLATFORM_PRESENT, for one) reach the program.
 #
-# Usage: bench/program_bench.sh [program] [seconds of steady running]   (defaults: the release
-# build, 10 s). Build first: cmake --preset release && cmake --build --preset release
+# Usage: bench/program_bench.sh [program] [seconds of steady running] [launches]
+# (defaults: the release build, 10 s, 10). Build first: cmake --workflow --preset release
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 program=${1:-build/release/app/quorvel}
 steady=${2:-10}
-launches=5 # launches per setting for the time to the first frame
-[ -x "$program" ] || { echo "no program at $program: build the release preset first" >&2; exit 1; }
+launches=${3:-10}
+bench_dir=$(dirname "$program")/../bench
+bare=$bench_dir/quorvel_bare_egl_loop
+floor=$bench_dir/quorvel_shm_loop
+for p in "$program" "$bare" "$floor"; do
+  [ -x "$p" ] || { echo "no program at $p: build the release preset first" >&2; exit 1; }
+done
 command -v Xvfb >/dev/null || { echo "Xvfb is missing (bash scripts/deps.sh native)" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "/usr/bin/time is missing (Debian's time package)" >&2; exit 1; }
 
@@ -38,19 +50,20 @@ display=":$(head -n1 "$work/display")"
 [ "$display" != ":" ] || { echo "Xvfb did not start" >&2; exit 1; }
 
 now_ns() { date +%s%N; }
-ticks_per_second=$(getconf CLK_TCK)
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; } # user + system time of the process
+# Nanoseconds the process's threads have run (summed over its live threads).
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%d", s}'; }
 
-# Starts the program under /usr/bin/time with the given LP_NUM_THREADS ("" = Mesa's default);
-# sets running (the time process), launched (wall clock in ns) and frames (its frame log).
+# Starts a program under /usr/bin/time with the given LP_NUM_THREADS ("" = Mesa's default); sets
+# running (the time process), launched (wall clock in ns) and frames (its frame log).
 start() {
+  local exe=$1 threads=$2
   frames="$work/frames.$RANDOM"
   : >"$frames"
-  local threads=()
-  [ -n "$1" ] && threads=(LP_NUM_THREADS="$1")
+  local setting=()
+  [ -n "$threads" ] && setting=(LP_NUM_THREADS="$threads")
   launched=$(now_ns)
-  env -u LP_NUM_THREADS "${threads[@]}" DISPLAY="$display" QUORVEL_PLATFORM_FRAME_LOG="$frames" \
-    /usr/bin/time -v -o "$work/time" "$program" &
+  env -u LP_NUM_THREADS "${setting[@]}" DISPLAY="$display" QUORVEL_PLATFORM_FRAME_LOG="$frames" \
+    /usr/bin/time -v -o "$work/time" "$exe" >/dev/null 2>"$work/stderr" &
   running=$!
 }
 
@@ -61,9 +74,10 @@ first_frame_ms() {
       echo $((($(head -n1 "$frames") - launched) / 1000000))
       return
     fi
-    sleep 0.01
+    sleep 0.005
   done
-  echo "no frame within 30 s" >&2
+  echo "no frame within 15 s; standard error:" >&2
+  cat "$work/stderr" >&2
   exit 1
 }
 
@@ -75,47 +89,64 @@ stop() {
 
 median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
-report() {
-  local label=$1 threads=$2
-  local latencies=()
-  for _ in $(seq "$launches"); do
-    start "$threads"
-    latencies+=("$(first_frame_ms)")
-    stop
-  done
-
-  start "$threads"
+# Steady running of one program: prints "cpu% fps peakMiB".
+steady_run() {
+  local exe=$1 threads=$2
+  start "$exe" "$threads"
   first_frame_ms >/dev/null
   local pid
   pid=$(pgrep -P "$running")
   sleep 2 # past start-up
-  local t0 c0 t1 c1
+  local t0 c0 x0 t1 c1 x1
   t0=$(now_ns)
-  c0=$(cpu_ticks "$pid")
+  c0=$(cpu_ns "$pid")
+  x0=$(cpu_ns "$xvfb")
   sleep "$steady"
   t1=$(now_ns)
-  c1=$(cpu_ticks "$pid")
+  c1=$(cpu_ns "$pid")
+  x1=$(cpu_ns "$xvfb")
   local shown
   shown=$(awk -v a="$t0" -v b="$t1" '$1 >= a && $1 < b' "$frames" | wc -l)
   stop
   local peak
   peak=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time")
-
-  awk -v label="$label" -v lat="$(printf '%s\n' "${latencies[@]}" | median)" \
-      -v all="${latencies[*]}" -v ticks=$((c1 - c0)) -v hz="$ticks_per_second" \
-      -v ns=$((t1 - t0)) -v frames="$shown" -v peak="$peak" 'BEGIN {
-    seconds = ns / 1e9
-    printf "%s\n", label
-    printf "  launch to first frame: %d ms (median of %d launches: %s ms)\n", lat, split(all, x, " "), all
-    printf "  CPU, steady running:   %.1f%% of one core (%.3f s over %.1f s)\n", 100 * ticks / hz / seconds, ticks / hz, seconds
-    printf "  frame rate:            %.2f frames per second (%d frames)\n", frames / seconds, frames
-    printf "  peak memory:           %.1f MiB resident\n", peak / 1024
-  }'
+  awk -v p=$((c1 - c0)) -v x=$((x1 - x0)) -v ns=$((t1 - t0)) -v f="$shown" -v peak="$peak" \
+    'BEGIN { printf "%.2f %.2f %.2f %.1f\n", 100 * (p + x) / ns, 100 * x / ns, f * 1e9 / ns, peak / 1024 }'
 }
 
-echo "Program: $program on Xvfb $display (1280x1024x24), window 640x480; $(nproc) cores"
-echo "Refresh: Xvfb reports no rate, so the stand-in paces presentation at 60 Hz"
+report() {
+  local label=$1 threads=$2
+  local ours=() theirs=()
+  for _ in $(seq "$launches"); do # interleaved, so that both meet the same machine
+    start "$program" "$threads"; ours+=("$(first_frame_ms)"); stop
+    start "$bare" "$threads"; theirs+=("$(first_frame_ms)"); stop
+  done
+  local ours_first bare_first
+  ours_first=$(printf '%s\n' "${ours[@]}" | median)
+  bare_first=$(printf '%s\n' "${theirs[@]}" | median)
+  read -r ours_cpu ours_x ours_fps ours_rss <<<"$(steady_run "$program" "$threads")"
+  read -r bare_cpu bare_x bare_fps bare_rss <<<"$(steady_run "$bare" "$threads")"
+  read -r floor_cpu floor_x floor_fps floor_rss <<<"$(steady_run "$floor" "$threads")"
+
+  echo "$label"
+  printf '  %-10s %12s %22s %8s %10s\n' "" "first frame" "CPU: program+X (X)" "fps" "peak RSS"
+  printf '  %-10s %9d ms %14.2f%% (%4.2f%%) %8.2f %6.1f MiB\n' quorvel "$ours_first" "$ours_cpu" \
+    "$ours_x" "$ours_fps" "$ours_rss"
+  printf '  %-10s %9d ms %14.2f%% (%4.2f%%) %8.2f %6.1f MiB\n' "bare loop" "$bare_first" \
+    "$bare_cpu" "$bare_x" "$bare_fps" "$bare_rss"
+  printf '  %-10s %12s %14.2f%% (%4.2f%%) %8.2f %6.1f MiB\n' floor "" "$floor_cpu" "$floor_x" \
+    "$floor_fps" "$floor_rss"
+  awk -v oc="$ours_cpu" -v bc="$bare_cpu" -v of="$ours_first" -v bf="$bare_first" \
+    -v orss="$ours_rss" -v brss="$bare_rss" -v fps="$ours_fps" 'BEGIN {
+    printf "  quorvel / bare loop: CPU %.2fx (target <= 0.5), first frame %.2fx (<= 1.0), peak RSS %.2fx (<= 1.0); %.1f fps (60 +- 3)\n",
+      oc / bc, of / bf, orss / brss, fps
+  }'
+  echo "  launches (ms), quorvel: ${ours[*]}; bare loop: ${theirs[*]}"
+}
+
+echo "Program: $program on Xvfb $display (1280x1024x24), window 640x480; $(nproc) cores;" \
+  "$steady s steady, $launches interleaved launches"
 echo
 report "Mesa llvmpipe on one thread (LP_NUM_THREADS=0):" 0
 echo
-report "Mesa llvmpipe with its default threads (LP_NUM_THREADS unset):" ""
+report "Mesa's default environment (LP_NUM_THREADS unset):" ""

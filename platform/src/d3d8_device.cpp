@@ -141,6 +141,10 @@ public:
         gl.ShadeModel(GL_SMOOTH);
         gl.DepthFunc(GL_LEQUAL);
         gl.Disable(GL_LIGHTING); // Direct3D's lighting without lights is done here, not by GL
+        // Every draw has positions; colours come and go (the context may have served an
+        // earlier device, so its arrays are set here rather than assumed).
+        gl.EnableClientState(GL_VERTEX_ARRAY);
+        gl.DisableClientState(GL_COLOR_ARRAY);
         ApplyDepthTest();
         ApplyCulling();
         // Swaps wait for the refresh when the driver really does it; the pacer checks.
@@ -179,12 +183,15 @@ public:
         switch (State) {
         case D3DTS_WORLD:
             world_ = *pMatrix;
+            matricesLoaded_ = false;
             return D3D_OK;
         case D3DTS_VIEW:
             view_ = *pMatrix;
+            matricesLoaded_ = false;
             return D3D_OK;
         case D3DTS_PROJECTION:
             projection_ = *pMatrix;
+            matricesLoaded_ = false;
             return D3D_OK;
         default:
             return D3DERR_INVALIDCALL; // texture transforms are not provided
@@ -200,7 +207,11 @@ public:
             return D3DERR_INVALIDCALL;
         }
         GLbitfield mask = 0;
-        if (Flags & D3DCLEAR_TARGET) {
+        if ((Flags & D3DCLEAR_TARGET) && gl.ClearTexImage != nullptr) {
+            // The colour lies in memory as B, G, R, A bytes. Filled in place, where a drawn clear
+            // goes through the rasteriser tile by tile.
+            gl.ClearTexImage(colourBuffer_, 0, GL_BGRA, GL_UNSIGNED_BYTE, &Color);
+        } else if (Flags & D3DCLEAR_TARGET) {
             gl.ClearColor(static_cast<float>((Color >> 16) & 0xFF) / 255.0f,
                           static_cast<float>((Color >> 8) & 0xFF) / 255.0f,
                           static_cast<float>(Color & 0xFF) / 255.0f,
@@ -211,7 +222,9 @@ public:
             gl.ClearDepth(static_cast<double>(Z));
             mask |= GL_DEPTH_BUFFER_BIT;
         }
-        gl.Clear(mask);
+        if (mask != 0) {
+            gl.Clear(mask);
+        }
         return D3D_OK;
     }
 
@@ -270,26 +283,28 @@ public:
             !MakeCurrent()) {
             return D3DERR_INVALIDCALL;
         }
-        LoadMatrices();
+        // OpenGL state is set only where it differs from what the last draw left: a frame of
+        // the same draw with the same matrices sets nothing but the vertex data's address.
+        if (!matricesLoaded_) {
+            LoadMatrices();
+            matricesLoaded_ = true;
+        }
         const auto* bytes = static_cast<const unsigned char*>(pVertexStreamZeroData);
         const GLsizei stride = static_cast<GLsizei>(VertexStreamZeroStride);
-        gl.EnableClientState(GL_VERTEX_ARRAY);
         gl.VertexPointer(3, GL_FLOAT, stride, bytes);
         if (lighting_) {
             // Lighting with no lights, no normals and no ambient light leaves every vertex
             // black, as Direct3D computes it.
-            gl.DisableClientState(GL_COLOR_ARRAY);
+            UseColourArray(false);
             gl.Color4ub(0, 0, 0, 255);
         } else if (diffuse) {
-            gl.EnableClientState(GL_COLOR_ARRAY);
+            UseColourArray(true);
             gl.ColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, bytes + 12);
         } else {
-            gl.DisableClientState(GL_COLOR_ARRAY);
+            UseColourArray(false);
             gl.Color4ub(255, 255, 255, 255); // a vertex without colour is opaque white
         }
         gl.DrawArrays(mode, 0, static_cast<GLsizei>(vertices));
-        gl.DisableClientState(GL_COLOR_ARRAY);
-        gl.DisableClientState(GL_VERTEX_ARRAY);
         return D3D_OK;
     }
 
@@ -421,6 +436,17 @@ private:
         gl.CullFace(cullMode_ == D3DCULL_CCW ? GL_BACK : GL_FRONT);
     }
 
+    void UseColourArray(bool use) {
+        if (use != colourArray_) {
+            if (use) {
+                gl.EnableClientState(GL_COLOR_ARRAY);
+            } else {
+                gl.DisableClientState(GL_COLOR_ARRAY);
+            }
+            colourArray_ = use;
+        }
+    }
+
     void LoadMatrices() {
         const float width = static_cast<float>(parameters_.BackBufferWidth);
         const float height = static_cast<float>(parameters_.BackBufferHeight);
@@ -464,6 +490,8 @@ private:
     D3DMATRIX view_ = Identity;
     D3DMATRIX projection_ = Identity;
     DWORD vertexFormat_ = 0;
+    bool matricesLoaded_ = false; // the GL matrices are world, view and projection's
+    bool colourArray_ = false;    // GL_COLOR_ARRAY is enabled
     bool inScene_ = false;
     std::FILE* frameLog_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "gl.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace platform {
@@ -13,6 +14,10 @@ bool LoadGl() {
     complete = complete && gl.name != nullptr;
     PLATFORM_GL_FUNCTIONS(PLATFORM_GL_LOAD)
 #undef PLATFORM_GL_LOAD
+#define PLATFORM_GL_LOAD_OPTIONAL(name)                                                            \
+    gl.name = reinterpret_cast<decltype(gl.name)>(SDL_GL_GetProcAddress("gl" #name));
+    PLATFORM_GL_OPTIONAL_FUNCTIONS(PLATFORM_GL_LOAD_OPTIONAL)
+#undef PLATFORM_GL_LOAD_OPTIONAL
     if (!complete) {
         return false;
     }
@@ -21,6 +26,12 @@ bool LoadGl() {
     const char* version = reinterpret_cast<const char*>(gl.GetString(GL_VERSION));
     if (version == nullptr || std::atoi(version) < 3) {
         return false;
+    }
+    // Entry points load whether or not the driver carries them out: the version says.
+    int major = 0;
+    int minor = 0;
+    if (std::sscanf(version, "%d.%d", &major, &minor) != 2 || major * 10 + minor < 44) {
+        gl.ClearTexImage = nullptr;
     }
     GLint profile = 0;
     gl.GetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);

@@ -53,9 +53,14 @@ namespace platform {
     X(TexImage2D)                                                                                  \
     X(FramebufferTexture2D)
 
+// Entry points used where the driver has them (null otherwise): clearing a texture in place
+// (OpenGL 4.4, ARB_clear_texture), which a software driver does faster than a drawn clear.
+#define PLATFORM_GL_OPTIONAL_FUNCTIONS(X) X(ClearTexImage)
+
 struct GlFunctions {
 #define PLATFORM_GL_MEMBER(name) decltype(&::gl##name) name;
     PLATFORM_GL_FUNCTIONS(PLATFORM_GL_MEMBER)
+    PLATFORM_GL_OPTIONAL_FUNCTIONS(PLATFORM_GL_MEMBER)
 #undef PLATFORM_GL_MEMBER
 };
 extern GlFunctions gl;

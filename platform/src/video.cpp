@@ -6,6 +6,8 @@
 
 #include <X11/Xutil.h>
 
+#include <cstdlib>
+
 namespace platform {
 namespace {
 bool VideoUp = false;
@@ -15,13 +17,32 @@ bool InitVideo(std::string* error) {
     if (VideoUp) {
         return true;
     }
+    // Mesa's software rasteriser draws on the calling thread unless told otherwise: for one
+    // triangle a frame its rasteriser threads only add hand-overs (measured: 0.45x the CPU of
+    // its default threads). A user's own setting wins. Set before the driver is loaded.
+    setenv("LP_NUM_THREADS", "0", 0);
     // Ctrl-C ends the process as usual, not through a quit event.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A windowed program leaves the screen saver alone, as on Windows; SDL would otherwise
+    // inhibit it through the session bus.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // X11 only: without a display this must fail, never fall back to an invisible driver.
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
     // EGL fails cleanly when OpenGL cannot be had, where GLX ends the process.
     SDL_SetHintWithPriority(SDL_HINT_VIDEO_X11_FORCE_EGL, "1", SDL_HINT_OVERRIDE);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    // Without a session bus, SDL's video start-up would have the bus library launch one (a
+    // fork and exec, and a daemon left running). The program uses nothing on the bus: an
+    // address of no known kind makes that attempt fail at once, and SDL then leaves the bus
+    // alone for good. The environment is restored right after.
+    const bool noBus = std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr;
+    if (noBus) {
+        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    }
+    const bool up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (noBus) {
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+    if (!up) {
         *error = SDL_GetError();
         return false;
     }
