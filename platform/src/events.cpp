@@ -1,28 +1,47 @@
 // What the display sends, through SDL, turned into Win32 messages: keys into WM_KEYDOWN and
-// WM_KEYUP with virtual-key codes, the window manager's close request into WM_CLOSE, and
-// exposure, resizing and showing into windows due for painting.
+// WM_KEYUP with virtual-key codes (WM_SYSKEYDOWN and WM_SYSKEYUP while Alt is held), the window
+// manager's close request into WM_CLOSE, exposure, resizing and showing into windows due for
+// painting, and what the display says of a window's visibility into whether it can be seen.
 #include "video.h"
 #include "window.h"
+
+#include <SDL_syswm.h>
+
+#include <X11/Xlib.h>
 
 namespace platform {
 namespace {
 
 // The virtual-key code of an SDL key, or 0 for keys the stand-in does not report.
 WPARAM VirtualKey(SDL_Keycode key) {
-    if (key == SDLK_ESCAPE) {
+    switch (key) {
+    case SDLK_ESCAPE:
         return VK_ESCAPE;
-    }
-    if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
         return VK_RETURN;
-    }
-    if (key == SDLK_SPACE) {
+    case SDLK_SPACE:
         return VK_SPACE;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+        return VK_SHIFT;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+        return VK_CONTROL;
+    case SDLK_LALT:
+    case SDLK_RALT:
+        return VK_MENU;
+    default:
+        break;
     }
     if (key >= SDLK_a && key <= SDLK_z) {
         return static_cast<WPARAM>('A' + (key - SDLK_a));
     }
     if (key >= SDLK_0 && key <= SDLK_9) {
         return static_cast<WPARAM>('0' + (key - SDLK_0));
+    }
+    if (key >= SDLK_F1 && key <= SDLK_F12) {
+        return static_cast<WPARAM>(VK_F1 + (key - SDLK_F1));
     }
     return 0;
 }
@@ -33,14 +52,44 @@ void TranslateKey(const SDL_KeyboardEvent& event) {
     if (window == nullptr || key == 0) {
         return;
     }
-    // Repeat count 1, the scan code in bits 16-23, previous state and transition bits.
+    // As on the platform, a key pressed or released while Alt is held (the Alt key itself
+    // included) is a system key, unless Ctrl is held too (Ctrl+Alt is AltGr); so is F10. Shift
+    // and the Super keys change nothing. AltGr on X11 keyboards is a key of its own
+    // (ISO_Level3_Shift), not Alt.
+    const bool alt = (event.keysym.mod & KMOD_ALT) != 0 || key == VK_MENU;
+    const bool control = (event.keysym.mod & KMOD_CTRL) != 0;
+    const bool system = (alt && !control) || key == VK_F10;
+    // Repeat count 1, the scan code in bits 16-23, Alt in the context bit, previous state and
+    // transition bits.
     LPARAM bits = 1 | (static_cast<LPARAM>(event.keysym.scancode & 0xFF) << 16);
-    if (event.type == SDL_KEYUP) {
-        bits |= static_cast<LPARAM>(0xC0000000u);
-    } else if (event.repeat) {
-        bits |= static_cast<LPARAM>(0x40000000u);
+    if (alt) {
+        bits |= static_cast<LPARAM>(KF_ALTDOWN) << 16;
     }
-    QueueMessage(window->handle, event.type == SDL_KEYDOWN ? WM_KEYDOWN : WM_KEYUP, key, bits);
+    if (event.type == SDL_KEYUP) {
+        bits |= static_cast<LPARAM>(KF_UP | KF_REPEAT) << 16;
+    } else if (event.repeat) {
+        bits |= static_cast<LPARAM>(KF_REPEAT) << 16;
+    }
+    const bool down = event.type == SDL_KEYDOWN;
+    const UINT message =
+        system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+    QueueMessage(window->handle, message, key, bits);
+}
+
+// True when the window's rectangle meets no screen at all. Displays that report visibility
+// say the same through VisibilityNotify; this covers those that do not.
+bool OutsideEveryScreen(SDL_Window* sdl) {
+    SDL_Rect rectangle{};
+    SDL_GetWindowPosition(sdl, &rectangle.x, &rectangle.y);
+    SDL_GetWindowSize(sdl, &rectangle.w, &rectangle.h);
+    const int screens = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < screens; ++i) {
+        SDL_Rect bounds{};
+        if (SDL_GetDisplayBounds(i, &bounds) != 0 || SDL_HasIntersection(&rectangle, &bounds)) {
+            return false; // a screen it meets, or one we cannot tell about
+        }
+    }
+    return screens > 0;
 }
 
 void TranslateWindowEvent(const SDL_WindowEvent& event) {
@@ -52,11 +101,18 @@ void TranslateWindowEvent(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_CLOSE: // the window manager's close request
         QueueMessage(window->handle, WM_CLOSE, 0, 0);
         break;
-    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_MOVED:
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_RESIZED:
+        window->offScreen = OutsideEveryScreen(window->sdl);
+        window->invalid = true;
+        break;
+    // Shown again after being minimised or unmapped: painted at once. (While it is hidden,
+    // SDL's window flags say so, and no WM_PAINT is due.)
+    case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
         window->invalid = true;
         break;
     default:
@@ -64,7 +120,41 @@ void TranslateWindowEvent(const SDL_WindowEvent& event) {
     }
 }
 
+// X11's visibility of a window: fully obscured when it is covered or lies outside the screen.
+// (Under a compositing manager every window counts as unobscured.)
+void TranslateNativeEvent(const SDL_SysWMmsg& message) {
+    if (message.subsystem != SDL_SYSWM_X11 || message.msg.x11.event.type != VisibilityNotify) {
+        return;
+    }
+    const XVisibilityEvent& visibility = message.msg.x11.event.xvisibility;
+    WindowRecord* window = LiveWindowOfNative(visibility.window);
+    if (window == nullptr) {
+        return;
+    }
+    window->fullyObscured = visibility.state == VisibilityFullyObscured;
+    if (!window->fullyObscured) {
+        window->invalid = true;
+    }
+}
+
 } // namespace
+
+void WatchVisibility(WindowRecord* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window->sdl, &info) && info.subsystem == SDL_SYSWM_X11) {
+        Display* display = info.info.x11.display;
+        window->nativeWindow = info.info.x11.window;
+        // Added to the events SDL has chosen; SDL hands them on as its window-system events.
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display, info.info.x11.window, &attributes) != 0) {
+            XSelectInput(display, info.info.x11.window,
+                         attributes.your_event_mask | VisibilityChangeMask);
+        }
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    }
+    window->offScreen = OutsideEveryScreen(window->sdl);
+}
 
 void TranslateDisplayEvents() {
     if (!VideoIsUp()) {
@@ -79,6 +169,9 @@ void TranslateDisplayEvents() {
             break;
         case SDL_WINDOWEVENT:
             TranslateWindowEvent(event.window);
+            break;
+        case SDL_SYSWMEVENT:
+            TranslateNativeEvent(*event.syswm.msg);
             break;
         default: // SDL_QUIT among them: the close request already came as SDL_WINDOWEVENT_CLOSE
             break;

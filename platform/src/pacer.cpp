@@ -1,17 +1,24 @@
 #include "pacer.h"
 
 #include <thread>
+#include <utility>
 
 namespace platform {
 
-RefreshPacer::RefreshPacer(UINT refreshRate)
-    : period_(std::chrono::nanoseconds(1'000'000'000 / (refreshRate != 0 ? refreshRate : 60))) {}
+RefreshPacer::RefreshPacer(UINT refreshRate, Now now, SleepUntil sleepUntil)
+    : period_(std::chrono::nanoseconds(1'000'000'000 / (refreshRate != 0 ? refreshRate : 60))),
+      now_(std::move(now)), sleepUntil_(std::move(sleepUntil)) {}
+
+void RefreshPacer::DefaultSleepUntil(Clock::time_point deadline) {
+    std::this_thread::sleep_until(deadline);
+}
 
 void RefreshPacer::AfterSwap() {
-    const Clock::time_point now = Clock::now();
+    const Clock::time_point now = now_();
     if (!selfPaced_) {
-        // Swaps that wait for the refresh come a period apart; look at a few at a time.
-        if (last_ != Clock::time_point{}) {
+        // Swaps that wait for the refresh come a period apart; look at a few at a time. Less
+        // than half a period on average means they do not wait.
+        if (measuring_) {
             measured_ += now - last_;
             if (++samples_ == Window) {
                 selfPaced_ = measured_ < period_ * Window / 2;
@@ -20,6 +27,7 @@ void RefreshPacer::AfterSwap() {
                 next_ = now;
             }
         }
+        measuring_ = true;
         last_ = now;
         if (!selfPaced_) {
             return;
@@ -29,7 +37,7 @@ void RefreshPacer::AfterSwap() {
     if (next_ < now) {
         next_ = now; // late: start the schedule again rather than catch up in a burst
     }
-    std::this_thread::sleep_until(next_);
+    sleepUntil_(next_);
 }
 
 } // namespace platform

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <functional>
 
 namespace platform {
 
@@ -13,18 +14,34 @@ namespace platform {
 class RefreshPacer {
 public:
     using Clock = std::chrono::steady_clock;
+    using Now = std::function<Clock::time_point()>;
+    using SleepUntil = std::function<void(Clock::time_point)>;
 
-    // refreshRate in hertz; 0 means the display did not say, and 60 is assumed.
-    explicit RefreshPacer(UINT refreshRate);
+    // refreshRate in hertz; 0 means the display did not say, and 60 is assumed. The clock and
+    // the sleep are the system's unless given.
+    explicit RefreshPacer(UINT refreshRate, Now now = Clock::now,
+                          SleepUntil sleepUntil = DefaultSleepUntil);
 
     // Called right after each buffer swap.
     void AfterSwap();
 
-private:
+    // True once swaps were found not to wait for the refresh.
+    bool SelfPaced() const { return selfPaced_; }
+    // The length of one refresh period.
+    Clock::duration Period() const { return period_; }
+
+    // Swaps measured before deciding whether they wait for the refresh.
     static constexpr int Window = 8;
+
+private:
+    static void DefaultSleepUntil(Clock::time_point deadline);
+
     const Clock::duration period_;
+    Now now_;
+    SleepUntil sleepUntil_;
     bool selfPaced_ = false;
     Clock::time_point last_{};
+    bool measuring_ = false;
     Clock::duration measured_{};
     int samples_ = 0;
     Clock::time_point next_{};

@@ -2,7 +2,9 @@
 //
 // One thread owns every window and the one message queue. GetMessageA hands out, in this
 // order: posted messages, the quit message, then WM_PAINT for a visible window that is due for
-// painting; with none of these it blocks in SDL until the display sends an event.
+// painting and can be seen; with none of these it blocks in SDL until the display sends an
+// event. A minimised, unmapped, covered or off-screen window is therefore never painted, and a
+// program that paints whenever it can sits idle while its window cannot be seen.
 #include <windows.h>
 
 #include <deque>
@@ -105,6 +107,15 @@ WindowRecord* LiveWindowOfSdl(Uint32 sdlWindowId) {
     return nullptr;
 }
 
+WindowRecord* LiveWindowOfNative(unsigned long nativeWindow) {
+    for (auto& [key, window] : Windows) {
+        if (!window->destroyed && window->nativeWindow == nativeWindow) {
+            return window.get();
+        }
+    }
+    return nullptr;
+}
+
 WindowRecord* FirstLiveWindow() {
     for (auto& [key, window] : Windows) {
         if (!window->destroyed) {
@@ -119,6 +130,16 @@ void ReleaseWindowUse(HWND handle) {
     if (window != nullptr && --window->deviceUsers == 0 && window->destroyed) {
         FreeNative(Key(handle));
     }
+}
+
+bool PaintDue(const WindowRecord& window) {
+    if (window.destroyed || !window.visible || !window.invalid || window.fullyObscured ||
+        window.offScreen) {
+        return false;
+    }
+    // Minimised or unmapped by the window manager: SDL follows both from the display's events.
+    return window.sdl == nullptr ||
+           (SDL_GetWindowFlags(window.sdl) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
 }
 
 void QueueMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -185,6 +206,7 @@ HWND WINAPI CreateWindowExA(DWORD, LPCSTR lpClassName, LPCSTR lpWindowName, DWOR
     window->handle = reinterpret_cast<HWND>(NextHandle++);
     window->procedure = windowClass->procedure;
     window->sdl = sdl;
+    WatchVisibility(window.get());
     const HWND handle = window->handle;
     Windows.emplace(Key(handle), std::move(window));
     return handle;
@@ -214,7 +236,7 @@ BOOL WINAPI UpdateWindow(HWND hWnd) {
     if (window == nullptr) {
         return FALSE;
     }
-    if (window->visible && window->invalid) {
+    if (PaintDue(*window)) {
         Send(window, WM_PAINT, 0, 0);
     }
     return TRUE;
@@ -269,7 +291,7 @@ BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFil
             return FALSE;
         }
         for (auto& [key, window] : Windows) {
-            if (window->visible && window->invalid && !window->destroyed) {
+            if (PaintDue(*window)) {
                 *lpMsg = MSG{};
                 lpMsg->hwnd = window->handle;
                 lpMsg->message = WM_PAINT;
@@ -311,7 +333,7 @@ void WINAPI PostQuitMessage(int nExitCode) {
     QuitCode = nExitCode;
 }
 
-LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM, LPARAM) {
+LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     WindowRecord* window = LiveWindow(hWnd);
     if (window == nullptr) {
         return 0;
@@ -319,6 +341,18 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM, LPARAM) {
     switch (Msg) {
     case WM_CLOSE:
         DestroyWindow(window);
+        return 0;
+    case WM_SYSKEYDOWN:
+        // Alt+F4 asks the window menu to close the window; every other system key (Alt+Escape
+        // among them) belongs to the window manager here and does nothing.
+        if (wParam == VK_F4 && ((lParam >> 16) & KF_ALTDOWN) != 0) {
+            QueueMessage(hWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+        }
+        return 0;
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_CLOSE) {
+            return Send(window, WM_CLOSE, 0, 0);
+        }
         return 0;
     case WM_PAINT: // painted as it is
         window->invalid = false;

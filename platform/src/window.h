@@ -16,8 +16,14 @@ struct WindowRecord {
     WNDPROC procedure = nullptr;
     SDL_Window* sdl = nullptr;
     SDL_GLContext context = nullptr;
-    bool visible = false;
-    bool invalid = false;   // due for WM_PAINT
+    unsigned long nativeWindow = 0; // the X11 window behind sdl
+    bool visible = false;           // shown by ShowWindow (the platform's WS_VISIBLE)
+    bool invalid = false;           // its client area needs painting
+    // What the display says of a visible window: nothing of it can be seen, because it is
+    // covered or lies outside the screen (X11 visibility), or its rectangle misses every
+    // screen (for displays that report no visibility, as under a compositing manager).
+    bool fullyObscured = false;
+    bool offScreen = false;
     bool destroyed = false; // DestroyWindow has run; the handle no longer works
     int deviceUsers = 0;    // devices drawing into it keep the native part alive
 };
@@ -30,13 +36,24 @@ WindowRecord* LiveWindow(HWND handle);
 WindowRecord* DrawableWindow(HWND handle);
 // The live window shown by SDL's window of this identifier, or null.
 WindowRecord* LiveWindowOfSdl(Uint32 sdlWindowId);
+// The live window whose native (X11) window this is, or null.
+WindowRecord* LiveWindowOfNative(unsigned long nativeWindow);
 // The first live window, or null when there is none.
 WindowRecord* FirstLiveWindow();
 // A device stops using the window; a destroyed window's native part goes with its last user.
 void ReleaseWindowUse(HWND handle);
 
+// True when GetMessageA would hand out WM_PAINT for the window: it is visible, invalid, and
+// can be seen (not minimised, not unmapped by the window manager, not covered or off-screen),
+// as the platform gives no WM_PAINT for a window with nothing on the screen.
+bool PaintDue(const WindowRecord& window);
+
 // Appends a message to the thread's queue, stamped with the current time.
 void QueueMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Asks the display to report when the window becomes covered or uncovered, and remembers its
+// native window; called once the window exists.
+void WatchVisibility(WindowRecord* window);
 
 // Turns what the display has sent since the last call into queued messages and windows due
 // for painting. Does nothing before video is up.

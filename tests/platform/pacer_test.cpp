@@ -1,0 +1,124 @@
+// The refresh pacer on a simulated clock: swaps come a given amount of work after the pacer
+// returns, and its sleeps move the clock to their deadline.
+#include <gtest/gtest.h>
+
+#include "pacer.h"
+
+#include <optional>
+#include <vector>
+
+namespace {
+
+using platform::RefreshPacer;
+using Clock = RefreshPacer::Clock;
+using std::chrono::milliseconds;
+using std::chrono::nanoseconds;
+
+class SimulatedClock {
+public:
+    RefreshPacer Pacer(UINT refreshRate) {
+        return RefreshPacer(
+            refreshRate, [this] { return now_; },
+            [this](Clock::time_point deadline) {
+                sleeps_.push_back(deadline);
+                now_ = std::max(now_, deadline);
+            });
+    }
+
+    // Works for the given time, swaps, and returns the deadline the pacer slept to, if any.
+    std::optional<Clock::time_point> Swap(RefreshPacer& pacer, Clock::duration work) {
+        now_ += work;
+        swappedAt_ = now_;
+        const std::size_t before = sleeps_.size();
+        pacer.AfterSwap();
+        return sleeps_.size() > before ? std::optional(sleeps_.back()) : std::nullopt;
+    }
+
+    Clock::time_point swappedAt() const { return swappedAt_; }
+
+private:
+    Clock::time_point now_ = Clock::time_point{} + std::chrono::seconds(1);
+    Clock::time_point swappedAt_{};
+    std::vector<Clock::time_point> sleeps_;
+};
+
+constexpr nanoseconds Period60 = nanoseconds(16'666'666);
+
+TEST(RefreshPacer, PacesItselfOnlyWhenSwapsComeFasterThanHalfThePeriod) {
+    struct Case {
+        UINT refreshRate;
+        nanoseconds period;
+        nanoseconds work; // from the pacer's return to the next swap
+        bool selfPaced;
+    };
+    const Case cases[] = {
+        {60, Period60, Period60, false},        // swaps wait for the refresh
+        {60, Period60, milliseconds(9), false}, // slow, but no faster than half a period
+        {60, Period60, milliseconds(8), true},  // 8 swaps in less than 4 periods
+        {60, Period60, milliseconds(1), true},  // a display whose swaps never wait
+        {0, Period60, milliseconds(1), true},   // no rate reported: 60 Hz
+        {144, nanoseconds(6'944'444), milliseconds(4), false},
+        {144, nanoseconds(6'944'444), milliseconds(3), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.refreshRate << " Hz, " << c.work.count() << " ns");
+        SimulatedClock clock;
+        RefreshPacer pacer = clock.Pacer(c.refreshRate);
+        EXPECT_EQ(pacer.Period(), c.period);
+        // The first swap starts the measurement; the next Window swaps are measured, and only
+        // then may the pacer sleep.
+        int firstSleep = -1;
+        for (int swap = 0; swap < 4 * RefreshPacer::Window; ++swap) {
+            if (clock.Swap(pacer, c.work) && firstSleep < 0) {
+                firstSleep = swap;
+            }
+        }
+        EXPECT_EQ(pacer.SelfPaced(), c.selfPaced);
+        EXPECT_EQ(firstSleep, c.selfPaced ? RefreshPacer::Window : -1);
+    }
+}
+
+TEST(RefreshPacer, SelfPacedSwapsKeepAFixedScheduleAndALateOneRestartsIt) {
+    SimulatedClock clock;
+    RefreshPacer pacer = clock.Pacer(60);
+    std::optional<Clock::time_point> deadline;
+    for (int swap = 0; swap <= RefreshPacer::Window; ++swap) {
+        deadline = clock.Swap(pacer, milliseconds(1));
+    }
+    ASSERT_TRUE(pacer.SelfPaced());
+    // From the deciding swap on, one period apart however long each frame's work took, as
+    // long as it fits in the period.
+    Clock::time_point start = clock.swappedAt();
+    ASSERT_EQ(deadline, start + Period60);
+    for (const auto work : {milliseconds(1), milliseconds(10), milliseconds(16), milliseconds(2)}) {
+        const auto previous = *deadline;
+        deadline = clock.Swap(pacer, work);
+        EXPECT_EQ(deadline, previous + Period60) << "after " << work.count() << " ms of work";
+    }
+    // A frame three periods late: no burst of catching up, the schedule starts at that swap.
+    deadline = clock.Swap(pacer, 3 * Period60);
+    start = clock.swappedAt();
+    EXPECT_EQ(deadline, start);
+    for (int i = 1; i <= 3; ++i) {
+        deadline = clock.Swap(pacer, milliseconds(1));
+        EXPECT_EQ(deadline, start + i * Period60);
+    }
+}
+
+TEST(RefreshPacer, KeepsMeasuringWhileSwapsWaitAndTakesOverWhenTheyStop) {
+    SimulatedClock clock;
+    RefreshPacer pacer = clock.Pacer(60);
+    for (int swap = 0; swap < 3 * RefreshPacer::Window; ++swap) {
+        EXPECT_FALSE(clock.Swap(pacer, Period60).has_value());
+    }
+    // Swaps stop waiting (say the window moved to a display that ignores the swap interval):
+    // within one more measuring window the pacer sleeps.
+    int sleeps = 0;
+    for (int swap = 0; swap < 2 * RefreshPacer::Window; ++swap) {
+        sleeps += clock.Swap(pacer, milliseconds(1)) ? 1 : 0;
+    }
+    EXPECT_TRUE(pacer.SelfPaced());
+    EXPECT_GE(sleeps, RefreshPacer::Window);
+}
+
+} // namespace
