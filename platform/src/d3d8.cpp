@@ -14,6 +14,7 @@
 #include "formats.h"
 #include "gl.h"
 #include "present_x11.h"
+#include "reason.h"
 #include "video.h"
 
 namespace platform {
@@ -181,8 +182,7 @@ bool ProbeOpenGL(DepthSupport* depth, const PixelLayout** desktop, std::string* 
     }
     *desktop = DesktopLayout(window->sdl);
     bool ok = MakeContextCurrent(window, error);
-    if (ok && !LoadGl()) {
-        *error = "the OpenGL driver lacks a compatibility context with framebuffer objects";
+    if (ok && !LoadGl(error)) {
         ok = false;
     }
     if (ok) {
@@ -213,10 +213,7 @@ extern "C" IDirect3D8* WINAPI Direct3DCreate8(UINT SDKVersion) {
     platform::DepthSupport depth;
     const platform::PixelLayout* desktop = nullptr;
     if (!platform::InitVideo(&error) || !platform::ProbeOpenGL(&depth, &desktop, &error)) {
-        // The reason is the stand-in's own diagnostic, printed only when asked for.
-        if (std::getenv("QUORVEL_PLATFORM_VERBOSE") != nullptr) {
-            std::fprintf(stderr, "Direct3DCreate8: %s\n", error.c_str());
-        }
+        platform::SetFailureReason(error); // for the message that reports the failure
         return nullptr;
     }
     return new platform::Direct3D8(depth, desktop);

@@ -24,6 +24,7 @@
 #include "gl.h"
 #include "pacer.h"
 #include "present_x11.h"
+#include "reason.h"
 #include "video.h"
 
 namespace platform {
@@ -502,7 +503,8 @@ HRESULT CreateDevice(IDirect3D8* owner, WindowRecord* window,
                      const D3DPRESENT_PARAMETERS& parameters, UINT refreshRate,
                      IDirect3DDevice8** device) {
     std::string error;
-    if (!MakeContextCurrent(window, &error) || !LoadGl()) {
+    if (!MakeContextCurrent(window, &error) || !LoadGl(&error) || !AcceptsDeviceVertices(&error)) {
+        SetFailureReason(error);
         return D3DERR_NOTAVAILABLE;
     }
     auto* made = new Direct3DDevice8(owner, window, parameters, refreshRate);

@@ -7,6 +7,8 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <SDL_opengl.h>
 
+#include <string>
+
 namespace platform {
 
 #define PLATFORM_GL_FUNCTIONS(X)                                                                   \
@@ -65,8 +67,11 @@ struct GlFunctions {
 };
 extern GlFunctions gl;
 
-// Loads gl from the current context; false when the context lacks any of them (the device
-// needs the fixed-function pipeline and framebuffer objects).
-bool LoadGl();
+// Loads gl from the current context; false, with what is missing, when the context lacks any
+// of them (the device needs the fixed-function pipeline and framebuffer objects).
+bool LoadGl(std::string* missing);
+// True when the current context takes the device's vertex colours as they lie (BGRA order);
+// false, with what is missing, when it does not.
+bool AcceptsDeviceVertices(std::string* missing);
 
 } // namespace platform

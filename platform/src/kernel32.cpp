@@ -1,15 +1,77 @@
-// The two kernel32 calls: the program's module handle and the end of the process.
+// The two kernel32 calls: the program's module handle and the end of the process. Also what
+// the process needs from the start to behave as on the platform: standard streams that cannot
+// hurt it, and the reason of the last failed start-up step.
 #include <windows.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "reason.h"
 
 namespace {
 // Only the program's own module exists; its handle need only be distinct and non-null.
 struct {
     int unused;
 } ModuleToken;
+
+std::string FailureReason;
+
+// Runs before every library's initialisation, so before anything opens a file or a
+// connection:
+// - Descriptors 0, 1 and 2 are open, to /dev/null where they were closed. Otherwise the first
+//   file or display connection would become "standard error", and a library's warning would
+//   be written into it.
+// - Standard error on a pipe gets its own non-blocking open file description of the same pipe:
+//   a full pipe then loses a message rather than stopping the program, and nobody else who
+//   shares the pipe notices.
+// - A write to a pipe nobody reads fails instead of killing the process, as on the platform,
+//   which has no such signal.
+void PrepareStandardStreams(int, char**, char**) {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+            if (opened >= 0 && opened != fd) {
+                dup2(opened, fd);
+                close(opened);
+            }
+        }
+    }
+    struct stat status {};
+    if (fstat(2, &status) == 0 && S_ISFIFO(status.st_mode)) {
+        // Fails (ENXIO) when the pipe has no reader any more; then writes fail with EPIPE.
+        const int own = open("/proc/self/fd/2", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (own >= 0) {
+            dup2(own, 2);
+            close(own);
+        }
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+[[gnu::section(".preinit_array"),
+  gnu::used]] void (*const PrepareStandardStreamsAtStart)(int, char**,
+                                                          char**) = PrepareStandardStreams;
+
 } // namespace
+
+namespace platform {
+
+void SetFailureReason(std::string reason) {
+    FailureReason = std::move(reason);
+}
+
+std::string TakeFailureReason() {
+    std::string reason;
+    reason.swap(FailureReason);
+    return reason;
+}
+
+} // namespace platform
 
 extern "C" {
 

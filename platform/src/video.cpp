@@ -43,7 +43,11 @@ bool InitVideo(std::string* error) {
         unsetenv("DBUS_SESSION_BUS_ADDRESS");
     }
     if (!up) {
-        *error = SDL_GetError();
+        const char* display = std::getenv("DISPLAY");
+        *error = display != nullptr && *display != '\0'
+                     ? std::string("no X display could be opened at DISPLAY=") + display
+                     : std::string("no X display could be opened: DISPLAY is not set");
+        *error += std::string(" (") + SDL_GetError() + ")";
         return false;
     }
     SDL_StopTextInput(); // key presses only; no input method
