@@ -252,10 +252,11 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName{});
 
 TEST(StartupFailure, NoDisplayPrintsTheMessageAndExitsWithOne) {
-    // No display at all: no box can be shown, so standard error carries the message.
+    // No display at all: no box can be shown, so standard error carries the message (and
+    // after it the platform's reason).
     xharness::ChildProcess program({ProgramPath}, Environment(""), {"DISPLAY", "WAYLAND_DISPLAY"});
     EXPECT_EQ(program.waitExit(30s), 1);
-    EXPECT_EQ(program.capturedStderr(), ErrorLine);
+    EXPECT_EQ(program.capturedStderr().substr(0, ErrorLine.size()), ErrorLine);
 }
 
 TEST(StartupFailure, NoOpenGLShowsTheMessageBoxButNeverTheWindow) {

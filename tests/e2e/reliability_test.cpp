@@ -1,0 +1,510 @@
+// End-to-end checks of the quorvel program under conditions a user meets: that it keeps
+// drawing at the display's pace and idles while its window cannot be seen, that Alt+Escape is
+// not Escape, that closed or broken standard streams do no harm, that a signal takes the
+// message box with the program, and that a driver without the device's colour format and an
+// unreachable display fail with the message and the reason.
+// GoogleTest first: Xlib defines macros (None, Bool, Status) that clash with its names.
+#include <gtest/gtest.h>
+
+#include "param_case.h"
+#include "xharness.h"
+
+#include <X11/Xatom.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using testsupport::CaseName;
+using testsupport::PrintTo;
+
+const std::string ProgramPath = QUORVEL_EXE;
+const std::string NoInterface = "Error: Unable to create a Direct3D interface\n";
+const std::string NoDevice = "Error: Unable to create a Direct3D device\n";
+
+// The virtual display reports no refresh rate, so the program paces itself to 60 Hz.
+constexpr double RefreshRate = 60.0;
+
+// A file in the test's working directory, removed at the end.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const std::string& stem) {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = xharness::concat(stem, "-", std::to_string(getpid()), "-", test->name());
+        std::replace(name.begin(), name.end(), '/', '-');
+        path_ = (std::filesystem::current_path() / name).string();
+        std::filesystem::remove(path_);
+    }
+    ~TemporaryFile() { std::filesystem::remove(path_); }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// The frames the program has presented so far: their times, in nanoseconds.
+std::vector<long long> FramesLogged(const std::string& path) {
+    std::vector<long long> frames;
+    std::ifstream log(path);
+    for (std::string line; std::getline(log, line);) {
+        if (!line.empty()) {
+            frames.push_back(std::stoll(line));
+        }
+    }
+    return frames;
+}
+
+// CPU time the process has used, in clock ticks.
+long CpuTicks(pid_t pid) {
+    std::ifstream stat(xharness::concat("/proc/", std::to_string(pid), "/stat"));
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long ticks = 0;
+    for (int i = 3; fields >> field; ++i) {
+        if (i == 14 || i == 15) { // utime, stime
+            ticks += std::stol(field);
+        }
+    }
+    return ticks;
+}
+
+// The program on its own display, with its frames logged.
+class Running : public ::testing::Test {
+protected:
+    void Start(std::vector<std::pair<std::string, std::string>> extra = {}) {
+        extra.emplace_back("DISPLAY", display_.name());
+        extra.emplace_back("QUORVEL_PLATFORM_FRAME_LOG", frames_.path());
+        program_.emplace(std::vector<std::string>{ProgramPath}, extra);
+        const auto window = xharness::waitForMappedWindow(x(), "Quorvel", 30s);
+        ASSERT_TRUE(window.has_value()) << program_->capturedStderr();
+        window_ = *window;
+    }
+
+    void TearDown() override {
+        if (program_ && program_->running()) {
+            xharness::focusWindow(x(), window_);
+            xharness::pressKey(x(), XK_Escape);
+            EXPECT_EQ(program_->waitExit(30s), 0) << program_->capturedStderr();
+        }
+    }
+
+    Display* x() { return display_.connection(); }
+    std::size_t FrameCount() { return FramesLogged(frames_.path()).size(); }
+
+    // Waits until frames come again after the count given.
+    bool DrawsAgainAfter(std::size_t count) {
+        return xharness::waitUntil([&] { return FrameCount() > count + 2; }, 10s);
+    }
+
+    xharness::VirtualDisplay display_;
+    TemporaryFile frames_{"frames"};
+    std::optional<xharness::ChildProcess> program_;
+    Window window_ = 0;
+};
+
+TEST_F(Running, KeepsDrawingAtNoMoreThanTheDisplaysPace) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    std::this_thread::sleep_for(2s);
+    const std::vector<long long> frames = FramesLogged(frames_.path());
+    ASSERT_FALSE(frames.empty());
+    // The last 1.5 s in three parts: a frame in every part, and no more in all than half as
+    // many again as the display's refresh gives.
+    const long long end = frames.back();
+    const long long part = 500'000'000;
+    int perPart[3] = {0, 0, 0};
+    for (long long frame : frames) {
+        const long long before = end - frame;
+        if (before < 3 * part) {
+            ++perPart[2 - before / part];
+        }
+    }
+    // The last part ends with the last frame, so it was drawn after the wait began.
+    ASSERT_GE(end, frames.front() + 3 * part) << "the program stopped drawing early";
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_GT(perPart[i], 0) << "no frame in part " << i << " of the last 1.5 s";
+    }
+    EXPECT_LE(perPart[0] + perPart[1] + perPart[2], 1.5 * RefreshRate * 1.5) << "frames in 1.5 s";
+}
+
+// Ways the window stops being seen, as a window manager or the user would make them, and
+// their undoing.
+struct HidingCase {
+    const char* name;
+    void (*hide)(Display*, Window);
+    void (*show)(Display*, Window);
+};
+
+void SetHiddenState(Display* x, Window window, bool hidden) {
+    const Atom state = XInternAtom(x, "_NET_WM_STATE", False);
+    if (hidden) {
+        Atom value = XInternAtom(x, "_NET_WM_STATE_HIDDEN", False);
+        XChangeProperty(x, window, state, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&value), 1);
+    } else {
+        XDeleteProperty(x, window, state);
+    }
+}
+
+class HiddenWindow : public Running, public ::testing::WithParamInterface<HidingCase> {};
+
+TEST_P(HiddenWindow, DrawsNothingAndIdlesUntilShownAgain) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(DrawsAgainAfter(0));
+    GetParam().hide(x(), window_);
+    XSync(x(), False);
+    std::this_thread::sleep_for(300ms); // for the frame in flight
+    const std::size_t hidden = FrameCount();
+    const long cpuBefore = CpuTicks(program_->pid());
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(FrameCount(), hidden) << "frames drawn while hidden";
+    // An idle process: far below the tenth of a second a busy one would use.
+    EXPECT_LT(CpuTicks(program_->pid()) - cpuBefore, sysconf(_SC_CLK_TCK) / 10);
+
+    GetParam().show(x(), window_);
+    XSync(x(), False);
+    EXPECT_TRUE(DrawsAgainAfter(FrameCount())) << "not drawn again once shown";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, HiddenWindow,
+    ::testing::Values(HidingCase{"Unmapped", [](Display* x, Window w) { XUnmapWindow(x, w); },
+                                 [](Display* x, Window w) { XMapWindow(x, w); }},
+                      HidingCase{"Minimised",
+                                 [](Display* x, Window w) { SetHiddenState(x, w, true); },
+                                 [](Display* x, Window w) { SetHiddenState(x, w, false); }},
+                      HidingCase{"OffScreen",
+                                 [](Display* x, Window w) { XMoveWindow(x, w, -3000, -3000); },
+                                 [](Display* x, Window w) { XMoveWindow(x, w, 80, 80); }}),
+    CaseName{});
+
+void PressWithModifier(Display* x, KeySym modifier, KeySym key) {
+    XTestFakeKeyEvent(x, XKeysymToKeycode(x, modifier), True, CurrentTime);
+    xharness::pressKey(x, key);
+    XTestFakeKeyEvent(x, XKeysymToKeycode(x, modifier), False, CurrentTime);
+    XSync(x, False);
+}
+
+TEST_F(Running, AltEscapeIsNotEscapeButShiftEscapeIs) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    xharness::focusWindow(x(), window_);
+    PressWithModifier(x(), XK_Alt_L, XK_Escape);
+    EXPECT_FALSE(program_->waitExit(1s).has_value()) << "Alt+Escape closed the window";
+    EXPECT_TRUE(DrawsAgainAfter(FrameCount()));
+    PressWithModifier(x(), XK_Shift_L, XK_Escape);
+    EXPECT_EQ(program_->waitExit(30s), 0) << program_->capturedStderr();
+}
+
+TEST_F(Running, AltF4ClosesItAsOnThePlatform) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    xharness::focusWindow(x(), window_);
+    PressWithModifier(x(), XK_Alt_L, XK_F4);
+    EXPECT_EQ(program_->waitExit(30s), 0) << program_->capturedStderr();
+    EXPECT_FALSE(xharness::anyMappedWindowTitled(x(), "Quorvel"));
+}
+
+// --- Standard streams ---
+
+// The program started with its standard streams arranged as the test says, which the
+// harness's child process cannot do. Killed and reaped at the end if still running.
+class BareProcess {
+public:
+    enum class Streams { ErrorClosed, AllClosed, BrokenPipe, FullPipe };
+
+    BareProcess(Streams streams, const std::vector<std::string>& environment) {
+        int pipeFds[2] = {-1, -1};
+        const bool piped = streams == Streams::BrokenPipe || streams == Streams::FullPipe;
+        if (piped) {
+            EXPECT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
+        }
+        if (streams == Streams::FullPipe) {
+            // Filled without blocking, then blocking again: the program gets a pipe as it
+            // would find it behind a reader that has stopped.
+            fcntl(pipeFds[1], F_SETFL, O_NONBLOCK);
+            const std::string chunk(4096, 'x');
+            while (write(pipeFds[1], chunk.data(), chunk.size()) > 0) {
+            }
+            fcntl(pipeFds[1], F_SETFL, 0);
+            full_ = pipeFds[0];
+        }
+        std::vector<char*> envp;
+        std::vector<std::string> entries;
+        for (char** e = environ; *e != nullptr; ++e) {
+            entries.emplace_back(*e);
+        }
+        entries.insert(entries.end(), environment.begin(), environment.end());
+        for (auto& e : entries) {
+            envp.push_back(e.data());
+        }
+        envp.push_back(nullptr);
+        char* argv[] = {const_cast<char*>(ProgramPath.c_str()), nullptr};
+        const pid_t parent = getpid();
+        pid_ = fork();
+        if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent) {
+                _exit(127);
+            }
+            if (streams == Streams::AllClosed) {
+                close(0);
+                close(1);
+            }
+            if (piped) {
+                dup2(pipeFds[1], 2);
+            } else {
+                close(2);
+            }
+            execve(argv[0], argv, envp.data());
+            _exit(127);
+        }
+        if (piped) {
+            close(pipeFds[1]);
+            if (streams == Streams::BrokenPipe) {
+                close(pipeFds[0]); // nobody reads: a write gets EPIPE, or SIGPIPE
+            }
+        }
+    }
+
+    ~BareProcess() {
+        if (!exitCode_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (full_ >= 0) {
+            close(full_);
+        }
+    }
+
+    std::optional<int> WaitExit(std::chrono::milliseconds timeout) {
+        xharness::waitUntil(
+            [&] {
+                int status = 0;
+                if (!exitCode_ && waitpid(pid_, &status, WNOHANG) == pid_) {
+                    exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                }
+                return exitCode_.has_value();
+            },
+            timeout);
+        return exitCode_;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int full_ = -1;
+    std::optional<int> exitCode_;
+};
+
+struct ClosedStreamsCase {
+    const char* name;
+    BareProcess::Streams streams;
+};
+
+class ClosedStandardStreams : public ::testing::TestWithParam<ClosedStreamsCase> {};
+
+TEST_P(ClosedStandardStreams, StillGiveTheWindowAndAnOrdinaryExit) {
+    xharness::VirtualDisplay display;
+    // vblank_mode=0 makes Mesa warn on standard error at once: into the display connection,
+    // were that the first descriptor free.
+    BareProcess program(GetParam().streams,
+                        {xharness::concat("DISPLAY=", display.name()), "vblank_mode=0"});
+    const auto window = xharness::waitForMappedWindow(display.connection(), "Quorvel", 20s);
+    ASSERT_TRUE(window.has_value()) << "no window";
+    xharness::focusWindow(display.connection(), *window);
+    xharness::pressKey(display.connection(), XK_Escape);
+    EXPECT_EQ(program.WaitExit(30s), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, ClosedStandardStreams,
+    ::testing::Values(ClosedStreamsCase{"ErrorClosed", BareProcess::Streams::ErrorClosed},
+                      ClosedStreamsCase{"AllClosed", BareProcess::Streams::AllClosed}),
+    CaseName{});
+
+struct BrokenStreamCase {
+    const char* name;
+    BareProcess::Streams streams;
+    bool withDisplay; // a display without OpenGL: the box appears; else no display at all
+};
+
+class BrokenStandardError : public ::testing::TestWithParam<BrokenStreamCase> {};
+
+TEST_P(BrokenStandardError, NeitherKillsNorStopsTheProgramAtAStartupFailure) {
+    const auto& [name, streams, withDisplay] = GetParam();
+    std::optional<xharness::VirtualDisplay> display;
+    std::vector<std::string> environment = {"DISPLAY=:65000"}; // no such display
+    if (withDisplay) {
+        display.emplace();
+        environment = {xharness::concat("DISPLAY=", display->name()),
+                       "LIBGL_DRIVERS_PATH=/nonexistent"};
+    }
+    BareProcess program(streams, environment);
+    if (withDisplay) {
+        const auto box = xharness::waitForMappedWindow(display->connection(), "Error", 20s);
+        ASSERT_TRUE(box.has_value()) << "no box; exit " << program.WaitExit(0ms).value_or(-1);
+        xharness::requestClose(display->connection(), *box);
+    }
+    EXPECT_EQ(program.WaitExit(20s), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pipes, BrokenStandardError,
+    ::testing::Values(BrokenStreamCase{"BrokenNoDisplay", BareProcess::Streams::BrokenPipe, false},
+                      BrokenStreamCase{"BrokenWithBox", BareProcess::Streams::BrokenPipe, true},
+                      BrokenStreamCase{"FullNoDisplay", BareProcess::Streams::FullPipe, false},
+                      BrokenStreamCase{"FullWithBox", BareProcess::Streams::FullPipe, true}),
+    CaseName{});
+
+// --- The message box and signals ---
+
+// The processes the program has started (the box's among them).
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+    std::ifstream list(xharness::concat("/proc/", std::to_string(pid), "/task/",
+                                        std::to_string(pid), "/children"));
+    std::vector<pid_t> children;
+    for (pid_t child; list >> child;) {
+        children.push_back(child);
+    }
+    return children;
+}
+
+// Gone, or ended and only waiting to be reaped.
+bool Ended(pid_t pid) {
+    std::ifstream stat(xharness::concat("/proc/", std::to_string(pid), "/stat"));
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    return text.empty() || text.substr(text.rfind(')') + 2, 1) == "Z";
+}
+
+struct SignalCase {
+    const char* name;
+    int signal;
+};
+
+class SignalWithBox : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(SignalWithBox, TakesTheBoxWithTheProgram) {
+    xharness::VirtualDisplay display;
+    xharness::ChildProcess program(
+        {ProgramPath}, {{"DISPLAY", display.name()}, {"LIBGL_DRIVERS_PATH", "/nonexistent"}});
+    ASSERT_TRUE(xharness::waitForMappedWindow(display.connection(), "Error", 30s).has_value())
+        << program.capturedStderr();
+    const std::vector<pid_t> children = ChildrenOf(program.pid());
+    kill(program.pid(), GetParam().signal);
+    EXPECT_EQ(program.waitExit(10s), 128 + GetParam().signal);
+    EXPECT_TRUE(xharness::waitUntil(
+        [&] { return !xharness::anyMappedWindowTitled(display.connection(), "Error"); }, 10s))
+        << "the box stayed on the display";
+    for (pid_t child : children) {
+        EXPECT_TRUE(xharness::waitUntil([&] { return Ended(child); }, 10s))
+            << "process " << child << " outlived the program";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalWithBox,
+                         ::testing::Values(SignalCase{"Term", SIGTERM}, SignalCase{"Int", SIGINT},
+                                           SignalCase{"Hup", SIGHUP}),
+                         CaseName{});
+
+// --- Start-up failures: the message, then the platform's reason ---
+
+// The standard error's lines from the message on, Mesa's own warnings before it left out.
+std::string FromMessageOn(const std::string& text, const std::string& message) {
+    const std::size_t at = xharness::concat("\n", text).find(xharness::concat("\n", message));
+    return at == std::string::npos ? text : text.substr(at);
+}
+
+struct ColourFormatCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> driver;
+    bool drawn;
+};
+
+class DriverColourFormat : public ::testing::TestWithParam<ColourFormatCase> {};
+
+TEST_P(DriverColourFormat, IsRequiredOfTheDevice) {
+    xharness::VirtualDisplay display;
+    auto environment = GetParam().driver;
+    environment.emplace_back("DISPLAY", display.name());
+    xharness::ChildProcess program({ProgramPath}, environment);
+    if (GetParam().drawn) {
+        const auto window = xharness::waitForMappedWindow(display.connection(), "Quorvel", 30s);
+        ASSERT_TRUE(window.has_value()) << program.capturedStderr();
+        std::vector<std::string> differences;
+        xharness::waitUntil(
+            [&] {
+                differences = xharness::checkTriangle(
+                    xharness::captureWindow(display.connection(), *window), 0.0);
+                return differences.empty();
+            },
+            10s);
+        EXPECT_TRUE(differences.empty()) << differences.front();
+        xharness::focusWindow(display.connection(), *window);
+        xharness::pressKey(display.connection(), XK_Escape);
+        EXPECT_EQ(program.waitExit(30s), 0);
+        return;
+    }
+    const auto box = xharness::waitForMappedWindow(display.connection(), "Error", 30s);
+    ASSERT_TRUE(box.has_value()) << program.capturedStderr();
+    EXPECT_FALSE(xharness::anyMappedWindowTitled(display.connection(), "Quorvel"));
+    xharness::requestClose(display.connection(), *box);
+    EXPECT_EQ(program.waitExit(30s), 1);
+    const std::string text = FromMessageOn(program.capturedStderr(), NoDevice);
+    EXPECT_EQ(text.substr(0, NoDevice.size() + 8), NoDevice + "Reason: ") << text;
+    EXPECT_NE(text.find("BGRA"), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drivers, DriverColourFormat,
+    ::testing::Values(ColourFormatCase{"WithoutTheExtension",
+                                       {{"MESA_EXTENSION_OVERRIDE", "-GL_ARB_vertex_array_bgra"}},
+                                       false},
+                      ColourFormatCase{"ClaimingVersion33WithoutIt",
+                                       {{"MESA_EXTENSION_OVERRIDE", "-GL_ARB_vertex_array_bgra"},
+                                        {"MESA_GL_VERSION_OVERRIDE", "3.3COMPAT"}},
+                                       false},
+                      ColourFormatCase{"Version31WithTheExtension",
+                                       {{"MESA_GL_VERSION_OVERRIDE", "3.1COMPAT"}},
+                                       true}),
+    CaseName{});
+
+TEST(StartupFailureReason, NamesTheDisplayThatCouldNotBeOpened) {
+    struct Case {
+        std::optional<std::string> display;
+        std::string reason;
+    };
+    for (const Case& c : {Case{std::nullopt, "no X display could be opened: DISPLAY is not set"},
+                          Case{":65000", "no X display could be opened at DISPLAY=:65000"}}) {
+        SCOPED_TRACE(c.reason);
+        std::optional<xharness::ChildProcess> program;
+        if (c.display) {
+            program.emplace(
+                std::vector<std::string>{ProgramPath},
+                std::vector<std::pair<std::string, std::string>>{{"DISPLAY", *c.display}},
+                std::vector<std::string>{"WAYLAND_DISPLAY"});
+        } else {
+            program.emplace(std::vector<std::string>{ProgramPath},
+                            std::vector<std::pair<std::string, std::string>>{},
+                            std::vector<std::string>{"DISPLAY", "WAYLAND_DISPLAY"});
+        }
+        EXPECT_EQ(program->waitExit(30s), 1);
+        const std::string text = program->capturedStderr();
+        // The message, then exactly one line with the reason.
+        const std::string expected = NoInterface + "Reason: " + c.reason;
+        EXPECT_EQ(text.substr(0, expected.size()), expected) << text;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
+    }
+}
+
+} // namespace
