@@ -65,6 +65,8 @@ public:
         }
         SDL_DisplayMode mode;
         if (SDL_GetDesktopDisplayMode(0, &mode) != 0) {
+            SetFailureReason(std::string("the desktop's mode could not be read (") +
+                             SDL_GetError() + ")");
             return D3DERR_NOTAVAILABLE;
         }
         pMode->Width = static_cast<UINT>(mode.w);
@@ -129,6 +131,9 @@ public:
         D3DDISPLAYMODE desktop{};
         if (FAILED(GetAdapterDisplayMode(Adapter, &desktop)) ||
             p.BackBufferFormat != desktop.Format || !IsAdapterFormat(p.BackBufferFormat)) {
+            if (!IsAdapterFormat(desktop.Format)) {
+                SetFailureReason(DesktopFormatReason());
+            }
             return D3DERR_INVALIDCALL;
         }
         if (p.EnableAutoDepthStencil && !SupportsDepth(p.AutoDepthStencilFormat)) {
@@ -158,6 +163,15 @@ public:
     }
 
 private:
+    std::string DesktopFormatReason() const {
+        SDL_DisplayMode mode{};
+        SDL_GetDesktopDisplayMode(0, &mode);
+        const int bits = desktop_ != nullptr ? desktop_->bitsPerPixel
+                                             : static_cast<int>(SDL_BITSPERPIXEL(mode.format));
+        return "the desktop's pixel format (" + std::to_string(bits) +
+               " bits a pixel) is not one the device can draw in";
+    }
+
     bool SupportsDepth(D3DFORMAT format) const {
         return std::find(depth_.begin(), depth_.end(), format) != depth_.end();
     }
@@ -175,13 +189,17 @@ bool ProbeOpenGL(DepthSupport* depth, const PixelLayout** desktop, std::string* 
     if (window == nullptr) {
         probe.sdl = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
         if (probe.sdl == nullptr) {
-            *error = SDL_GetError();
+            *error = std::string("no OpenGL window could be made on the display (") +
+                     SDL_GetError() + ")";
             return false;
         }
         window = &probe;
     }
     *desktop = DesktopLayout(window->sdl);
     bool ok = MakeContextCurrent(window, error);
+    if (!ok) {
+        *error = "no OpenGL context could be made on the display (" + *error + ")";
+    }
     if (ok && !LoadGl(error)) {
         ok = false;
     }

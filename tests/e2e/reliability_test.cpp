@@ -479,32 +479,62 @@ INSTANTIATE_TEST_SUITE_P(
                                        true}),
     CaseName{});
 
-TEST(StartupFailureReason, NamesTheDisplayThatCouldNotBeOpened) {
-    struct Case {
-        std::optional<std::string> display;
-        std::string reason;
-    };
-    for (const Case& c : {Case{std::nullopt, "no X display could be opened: DISPLAY is not set"},
-                          Case{":65000", "no X display could be opened at DISPLAY=:65000"}}) {
-        SCOPED_TRACE(c.reason);
-        std::optional<xharness::ChildProcess> program;
-        if (c.display) {
-            program.emplace(
-                std::vector<std::string>{ProgramPath},
-                std::vector<std::pair<std::string, std::string>>{{"DISPLAY", *c.display}},
-                std::vector<std::string>{"WAYLAND_DISPLAY"});
-        } else {
-            program.emplace(std::vector<std::string>{ProgramPath},
-                            std::vector<std::pair<std::string, std::string>>{},
-                            std::vector<std::string>{"DISPLAY", "WAYLAND_DISPLAY"});
-        }
-        EXPECT_EQ(program->waitExit(30s), 1);
-        const std::string text = program->capturedStderr();
-        // The message, then exactly one line with the reason.
-        const std::string expected = NoInterface + "Reason: " + c.reason;
-        EXPECT_EQ(text.substr(0, expected.size()), expected) << text;
+struct ReasonCase {
+    const char* name;
+    int depth;            // of the virtual display; 0: no display at all
+    const char* display;  // DISPLAY when there is no virtual display; null: unset
+    const char* variable; // one more variable for the program, or null
+    std::string message;  // the line of the message
+    std::string reason;   // how the reason line begins
+};
+
+class StartupFailureReason : public ::testing::TestWithParam<ReasonCase> {};
+
+TEST_P(StartupFailureReason, FollowsTheMessageOnALineOfItsOwn) {
+    const ReasonCase& c = GetParam();
+    std::optional<xharness::VirtualDisplay> display;
+    std::vector<std::pair<std::string, std::string>> environment;
+    std::vector<std::string> unset = {"WAYLAND_DISPLAY"};
+    if (c.depth != 0) {
+        display.emplace(1280, 1024, c.depth);
+        environment.emplace_back("DISPLAY", display->name());
+    } else if (c.display != nullptr) {
+        environment.emplace_back("DISPLAY", c.display);
+    } else {
+        unset.emplace_back("DISPLAY");
+    }
+    if (c.variable != nullptr) {
+        const std::string variable = c.variable;
+        environment.emplace_back(variable.substr(0, variable.find('=')),
+                                 variable.substr(variable.find('=') + 1));
+    }
+    xharness::ChildProcess program({ProgramPath}, environment, unset);
+    if (display) {
+        const auto box = xharness::waitForMappedWindow(display->connection(), "Error", 30s);
+        ASSERT_TRUE(box.has_value()) << program.capturedStderr();
+        xharness::requestClose(display->connection(), *box);
+    }
+    EXPECT_EQ(program.waitExit(30s), 1);
+    const std::string text = FromMessageOn(program.capturedStderr(), c.message);
+    const std::string expected = c.message + "Reason: " + c.reason;
+    EXPECT_EQ(text.substr(0, expected.size()), expected) << text;
+    if (!display) { // nothing else writes there: the message and the reason are all
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, StartupFailureReason,
+    ::testing::Values(
+        ReasonCase{"DisplayNotSet", 0, nullptr, nullptr, NoInterface,
+                   "no X display could be opened: DISPLAY is not set"},
+        ReasonCase{"NoSuchDisplay", 0, ":65000", nullptr, NoInterface,
+                   "no X display could be opened at DISPLAY=:65000"},
+        ReasonCase{"NoOpenGLDriver", 24, nullptr, "LIBGL_DRIVERS_PATH=/nonexistent", NoInterface,
+                   "no OpenGL window could be made on the display"},
+        ReasonCase{"Desktop15Bits", 15, nullptr, nullptr, NoDevice,
+                   "the desktop's pixel format (15 bits a pixel) is not one the device can draw "
+                   "in"}),
+    CaseName{});
 
 } // namespace
