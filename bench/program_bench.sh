@@ -50,8 +50,9 @@ display=":$(head -n1 "$work/display")"
 [ "$display" != ":" ] || { echo "Xvfb did not start" >&2; exit 1; }
 
 now_ns() { date +%s%N; }
-# Nanoseconds the process's threads have run (summed over its live threads).
-cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%d", s}'; }
+# Nanoseconds the process's threads have run (summed over its live threads; %.0f, as mawk's %d
+# stops at 2^31).
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%.0f", s}'; }
 
 # Starts a program under /usr/bin/time with the given LP_NUM_THREADS ("" = Mesa's default); sets
 # running (the time process), launched (wall clock in ns) and frames (its frame log).

@@ -201,6 +201,26 @@ TEST_F(Direct3D, DepthTestKeepsTheNearerTriangle) {
     EXPECT_GT(Count(untested, 0x0000FFu), 0);
 }
 
+// Each draw uses the states and matrices set before it, however many frames came earlier with
+// others: a transform that moves the triangle off the screen, lighting (which blackens it), and
+// back again.
+TEST_F(Direct3D, EachDrawUsesTheTransformsAndLightingSetBeforeIt) {
+    CreateWithIdentities(false);
+    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    D3DMATRIX aside = Identity;
+    aside.m[3][0] = 4.0f; // the fourth row translates: far right of the screen
+    for (D3DTRANSFORMSTATETYPE transform : {D3DTS_WORLD, D3DTS_VIEW, D3DTS_PROJECTION}) {
+        ASSERT_GT(Count(Draw({Ccw}), 0xFF0000u), 0);
+        ASSERT_EQ(device_->SetTransform(transform, &aside), D3D_OK);
+        EXPECT_EQ(Count(Draw({Ccw}), 0xFF0000u), 0) << "transform " << transform;
+        ASSERT_EQ(device_->SetTransform(transform, &Identity), D3D_OK);
+    }
+    ASSERT_EQ(device_->SetRenderState(D3DRS_LIGHTING, TRUE), D3D_OK);
+    EXPECT_EQ(Count(Draw({Ccw}), 0xFF0000u), 0);
+    ASSERT_EQ(device_->SetRenderState(D3DRS_LIGHTING, FALSE), D3D_OK);
+    EXPECT_GT(Count(Draw({Ccw}), 0xFF0000u), 0);
+}
+
 TEST_F(Direct3D, DepthFormatAnswersMatchWhatADeviceCanBeMadeWith) {
     int available = 0;
     for (D3DFORMAT format : {D3DFMT_D16, D3DFMT_D24X8, D3DFMT_D32, D3DFMT_D24S8}) {

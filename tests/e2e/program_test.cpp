@@ -9,6 +9,8 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 
 using namespace std::chrono_literals;
@@ -156,6 +158,49 @@ TEST_P(ResizedProgram, ShowsTheTriangleStretchedAndKeepsDrawing) {
     xharness::focusWindow(x(), window_);
     xharness::pressKey(x(), XK_Escape);
     ExpectExitZeroAndWindowGone();
+}
+
+// Mesa's software rasteriser threads ("llvmpipe-N") in the process.
+int RasteriserThreads(pid_t pid) {
+    int count = 0;
+    const auto tasks = std::filesystem::path("/proc") / std::to_string(pid) / "task";
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        count += name.starts_with("llvmpipe-") ? 1 : 0;
+    }
+    return count;
+}
+
+// One triangle a frame is drawn on the program's own thread unless the user's LP_NUM_THREADS
+// asks for rasteriser threads, which it then gets.
+TEST(RasteriserThreads, NoneUnlessTheUserAsks) {
+    for (const auto& [setting, threads] : {std::pair{"", 0}, std::pair{"3", 3}}) {
+        SCOPED_TRACE(xharness::concat("LP_NUM_THREADS=", setting));
+        xharness::VirtualDisplay display;
+        auto environment = Environment(display.name());
+        std::vector<std::string> unset;
+        if (*setting != '\0') {
+            environment.emplace_back("LP_NUM_THREADS", setting);
+        } else {
+            unset.emplace_back("LP_NUM_THREADS");
+        }
+        xharness::ChildProcess program({ProgramPath}, environment, unset);
+        const auto window = xharness::waitForMappedWindow(display.connection(), "Quorvel", 30s);
+        ASSERT_TRUE(window.has_value()) << program.capturedStderr();
+        EXPECT_TRUE(xharness::waitUntil(
+            [&] {
+                return xharness::checkTriangle(
+                           xharness::captureWindow(display.connection(), *window))
+                    .empty();
+            },
+            10s));
+        EXPECT_EQ(RasteriserThreads(program.pid()), threads);
+        xharness::requestClose(display.connection(), *window);
+        EXPECT_EQ(program.waitExit(30s), 0);
+    }
 }
 
 // Every desktop depth the program can draw on, each with every way the stand-in can present
