@@ -1,7 +1,7 @@
 // Benchmarks of every math operation. Where GLM computes the same thing, its version runs in the
 // same process on the same inputs, and a table of ours / GLM closes the output (below 1.0: ours
-// is faster). The table uses the fastest of the repetitions (the single run with
-// --benchmark_repetitions=1).
+// is faster). The table uses the median of the repetitions (the single run with
+// --benchmark_repetitions=1); the console output lists the fastest repetition as well.
 #include "glm_ops.h"
 #include "matrix.h"
 #include "vector.h"
@@ -239,18 +239,18 @@ const Operation Operations[] = {
 };
 
 // The console output as usual, plus the time per iteration of every run, kept by benchmark
-// name. The fastest repetition, when there are repetitions, replaces the single runs: load from
-// elsewhere on the machine only ever adds time.
+// name. The median of the repetitions, when there are repetitions, replaces the single runs: a
+// burst of load from elsewhere on the machine slows a few repetitions, not the middle one.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             const std::string name = run.run_name.function_name;
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type == Run::RT_Iteration && !fastest_.count(name)) {
+            if (run.run_type == Run::RT_Iteration && !fromMedian_.count(name)) {
                 times_[name] = run.GetAdjustedRealTime();
             } else if (median) {
-                fastest_[name] = true;
+                fromMedian_[name] = true;
                 times_[name] = run.GetAdjustedRealTime();
             }
         }
@@ -272,7 +272,7 @@ public:
 
 private:
     std::map<std::string, double> times_;
-    std::map<std::string, bool> fastest_;
+    std::map<std::string, bool> fromMedian_;
 };
 
 double Fastest(const std::vector<double>& times) {
@@ -293,7 +293,7 @@ int main(int argc, char** argv) {
         }
     }
     // By default every benchmark runs in several short repetitions, shuffled among the others,
-    // and the table compares the fastest repetition of each: on a shared machine that keeps a
+    // and the table compares the median repetition of each: on a shared machine that keeps a
     // burst of load from landing on one side of a pair only. Flags given on the command line
     // override these.
     std::vector<char*> args = {argv[0]};
