@@ -43,36 +43,67 @@ inline void SinCosKernel(double r, double* s, double* c) {
 #endif
 }
 
+// sin(q * pi/2 + r) and cos(q * pi/2 + r) from sin r and cos r, for the quadrant q = 0, 1, 2, 3:
+// (sin r, cos r), (cos r, -sin r), (-sin r, -cos r), (-cos r, sin r).
+inline void PlaceInQuadrant(double sinR, double cosR, unsigned quadrant, float* s, float* c) {
+    const double sinBase = (quadrant & 1u) ? cosR : sinR;
+    const double cosBase = (quadrant & 1u) ? sinR : cosR;
+    *s = static_cast<float>((quadrant & 2u) ? -sinBase : sinBase);
+    *c = static_cast<float>(((quadrant + 1u) & 2u) ? -cosBase : cosBase);
+}
+
 struct SinCosPair {
     float s;
     float c;
 };
 
-// Angles beyond pi/4, infinities and NaN: SinCos below for angles that need a reduction.
-// Defined in sincos.cpp. The pair comes back in registers, so the common path that does not
-// call it needs no stack frame.
-SinCosPair SinCosReduced(float angle, std::uint32_t bits);
+// Angles of magnitude 2^27 and more, infinities and NaN: defined in sincos.cpp. The pair comes
+// back in registers, so that the paths of SinCos that do not call it need no stack frame.
+SinCosPair SinCosHuge(float angle, std::uint32_t bits);
 
 // Sine and cosine of one angle from a single combined evaluation, both within one unit in the
 // last place of the correctly rounded value for every finite float (in practice correctly
 // rounded but for rare results whose exact value lies very near halfway between two floats).
-// Infinities and NaN give NaN; sin(-0) is -0 and cos(0) is exactly 1. Angles within pi/4 of 0,
-// the common case, take the polynomials directly.
+// Infinities and NaN give NaN; sin(-0) is -0 and cos(0) is exactly 1.
+//
+// Angles within pi/4 of 0 take the polynomials directly. Others are reduced to
+// r = angle - q * pi/2 with |r| <= pi/4 (a hair more where q * 2/pi rounds the other way), and
+// sin r and cos r are placed by the quadrant q. Below 2^27, q times pi/2 is subtracted in three
+// parts, the first two short enough that their products with q are exact, so that the leading
+// subtraction is exact as well (its operands are within a factor of two of each other) and the
+// rest is off by about 2^-53 of r; beyond that SinCosHuge reduces from the digits of 2/pi.
 inline void SinCos(float angle, float* s, float* c) {
     constexpr std::uint32_t QuarterPiBits = 0x3f490fdb; // the float just above pi/4
+    constexpr std::uint32_t HugeBits = 0x4d000000;      // 2^27
+    // The first two parts of pi/2 have 25 and 24 significant bits, so q * part is exact for
+    // q < 2^27; the third is the rest to double precision.
+    constexpr double PiOver2Part1 = 0x1.921fb5p+0;
+    constexpr double PiOver2Part2 = 0x1.110b46p-26;
+    constexpr double PiOver2Part3 = 0x1.1a62633145c07p-54;
+    constexpr double TwoOverPi = 0x1.45f306dc9c883p-1;
+    // Adding and subtracting 1.5 * 2^52 rounds a double of magnitude below 2^51 to an integer.
+    constexpr double RoundingShift = 0x1.8p52;
+
     std::uint32_t bits;
     std::memcpy(&bits, &angle, sizeof bits);
-    if ((bits & 0x7fffffffu) < QuarterPiBits) [[likely]] {
-        double sinR;
-        double cosR;
+    const std::uint32_t magnitude = bits & 0x7fffffffu;
+    double sinR;
+    double cosR;
+    if (magnitude < QuarterPiBits) [[likely]] {
         SinCosKernel(angle, &sinR, &cosR);
         *s = static_cast<float>(sinR);
         *c = static_cast<float>(cosR);
-        return;
+    } else if (magnitude < HugeBits) {
+        const double x = angle;
+        const double q = (x * TwoOverPi + RoundingShift) - RoundingShift;
+        const double r = ((x - q * PiOver2Part1) - q * PiOver2Part2) - q * PiOver2Part3;
+        SinCosKernel(r, &sinR, &cosR);
+        PlaceInQuadrant(sinR, cosR, static_cast<unsigned>(static_cast<std::int32_t>(q)), s, c);
+    } else {
+        const SinCosPair pair = SinCosHuge(angle, bits);
+        *s = pair.s;
+        *c = pair.c;
     }
-    const SinCosPair reduced = SinCosReduced(angle, bits);
-    *s = reduced.s;
-    *c = reduced.c;
 }
 
 // Rounds v to a 32-bit float. Where the compiler keeps float intermediates wider (x87 code),

@@ -1,5 +1,5 @@
-// The combined sine and cosine of angles beyond pi/4 (see SinCos in scalar.h), with an exact
-// reduction of huge angles.
+// The combined sine and cosine of huge angles (see SinCos in scalar.h), with their exact
+// reduction.
 #include "scalar.h"
 
 namespace quorvel_math_detail {
@@ -83,51 +83,26 @@ double ReduceHugeAngle(std::uint32_t magnitudeBits, unsigned* quadrant) {
 
 } // namespace
 
-// Angles beyond pi/4 (and infinities and NaN): reduced to r = angle - q * pi/2 with
-// |r| <= pi/4, then sin and cos of r picked and signed by the quadrant q. For |angle| < 2^27, q
-// times pi/2 is subtracted in three parts, the first two short enough that their products with q
-// are exact (and the first subtraction exact as well); beyond that, ReduceHugeAngle.
-SinCosPair SinCosReduced(float angle, std::uint32_t bits) {
-    // The first two parts of pi/2 have 25 and 24 significant bits, so q * part is exact for
-    // q < 2^27; the third is the rest to double precision.
-    constexpr double PiOver2Part1 = 0x1.921fb5p+0;
-    constexpr double PiOver2Part2 = 0x1.110b46p-26;
-    constexpr double PiOver2Part3 = 0x1.1a62633145c07p-54;
-    constexpr double TwoOverPi = 0x1.45f306dc9c883p-1;
-    // Adding and subtracting 1.5 * 2^52 rounds a double of magnitude below 2^51 to an integer.
-    constexpr double RoundingShift = 0x1.8p52;
-    constexpr std::uint32_t HugeBits = 0x4d000000; // 2^27
-    constexpr std::uint32_t InfinityBits = 0x7f800000;
-
+// |angle| >= 2^27: r and the quadrant from ReduceHugeAngle, for a negative angle both negated
+// (sin is odd, cos even: -angle = -q * pi/2 - r).
+SinCosPair SinCosHuge(float angle, std::uint32_t bits) {
     const std::uint32_t magnitude = bits & 0x7fffffffu;
-    double r;
-    unsigned quadrant;
-    if (magnitude < HugeBits) {
-        const double x = angle;
-        const double q = (x * TwoOverPi + RoundingShift) - RoundingShift;
-        r = ((x - q * PiOver2Part1) - q * PiOver2Part2) - q * PiOver2Part3;
-        quadrant = static_cast<unsigned>(static_cast<std::int32_t>(q)) & 3u;
-    } else if (magnitude < InfinityBits) {
-        r = ReduceHugeAngle(magnitude, &quadrant);
-        if (bits >> 31) {
-            // sin is odd: -angle = -q * pi/2 - r.
-            r = -r;
-            quadrant = (0u - quadrant) & 3u;
-        }
-    } else {
+    if (magnitude >= 0x7f800000u) {
         const float nan = angle - angle; // for an infinity or a NaN
         return {nan, nan};
     }
-
+    unsigned quadrant;
+    double r = ReduceHugeAngle(magnitude, &quadrant);
+    if (bits >> 31) {
+        r = -r;
+        quadrant = 0u - quadrant;
+    }
     double sinR;
     double cosR;
     SinCosKernel(r, &sinR, &cosR);
-    // sin(q * pi/2 + r) and cos(q * pi/2 + r) for q = 0, 1, 2, 3:
-    // (sin r, cos r), (cos r, -sin r), (-sin r, -cos r), (-cos r, sin r).
-    const double sinBase = (quadrant & 1u) ? cosR : sinR;
-    const double cosBase = (quadrant & 1u) ? sinR : cosR;
-    return {static_cast<float>((quadrant & 2u) ? -sinBase : sinBase),
-            static_cast<float>(((quadrant + 1u) & 2u) ? -cosBase : cosBase)};
+    SinCosPair pair;
+    PlaceInQuadrant(sinR, cosR, quadrant, &pair.s, &pair.c);
+    return pair;
 }
 
 } // namespace quorvel_math_detail
