@@ -33,14 +33,24 @@ bool InitVideo(std::string* error) {
     // Without a session bus, SDL's video start-up would have the bus library launch one (a
     // fork and exec, and a daemon left running). The program uses nothing on the bus: an
     // address of no known kind makes that attempt fail at once, and SDL then leaves the bus
-    // alone for good. The environment is restored right after.
+    // alone for good. The environment is restored right after SDL's start-up.
+    // Likewise the input method SDL opens reads and parses the locale's whole compose table
+    // (measured: 10 to 17 ms of processor time, most of SDL's start-up), which only text input
+    // uses, and the program takes key presses only: an empty table is read instead.
     const bool noBus = std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr;
+    const bool noCompose = std::getenv("XCOMPOSEFILE") == nullptr;
     if (noBus) {
         setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    }
+    if (noCompose) {
+        setenv("XCOMPOSEFILE", "/dev/null", 1);
     }
     const bool up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     if (noBus) {
         unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+    if (noCompose) {
+        unsetenv("XCOMPOSEFILE");
     }
     if (!up) {
         const char* display = std::getenv("DISPLAY");
