@@ -4,7 +4,7 @@
 // how many are more than one float away from it (the library promises none). The sine and cosine
 // are read from MatrixRotationX (m23 = sin, m22 = cos), the way callers get them.
 //
-// quorvel_sincos_accuracy [threads]   (default 8; about a minute of CPU time per thread)
+// quorvel_sincos_accuracy [threads]   (default 8; about 25 minutes of CPU time in all)
 #include "matrix.h"
 
 #include <cmath>
