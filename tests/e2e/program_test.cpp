@@ -212,6 +212,7 @@ struct DepthCase {
     const char* name;
     int depth;
     std::vector<std::pair<std::string, std::string>> presents; // asked for, used
+    std::vector<std::string> serverOptions = {};
 };
 
 class DesktopDepth : public ::testing::TestWithParam<DepthCase> {};
@@ -221,7 +222,7 @@ const std::string Plain = "images through the connection";
 const std::string Swaps = "buffer swaps";
 
 TEST_P(DesktopDepth, EveryPresentShowsTheSameExactTriangle) {
-    xharness::VirtualDisplay display(1280, 1024, GetParam().depth);
+    xharness::VirtualDisplay display(1280, 1024, GetParam().depth, GetParam().serverOptions);
     std::optional<xharness::Image> first;
     for (const auto& [asked, used] : GetParam().presents) {
         SCOPED_TRACE(xharness::concat("QUORVEL_PLATFORM_PRESENT=", asked));
@@ -263,7 +264,12 @@ INSTANTIATE_TEST_SUITE_P(
         DepthCase{
             "Bits24", 24, {{"gl", Swaps}, {"", Shared}, {"shm", Shared}, {"putimage", Plain}}},
         DepthCase{"Bits16", 16, {{"", Shared}, {"putimage", Plain}, {"gl", Shared}}},
-        DepthCase{"Bits30", 30, {{"", Shared}, {"putimage", Plain}, {"gl", Shared}}}),
+        DepthCase{"Bits30", 30, {{"", Shared}, {"putimage", Plain}, {"gl", Shared}}},
+        // A display without shared memory, as a remote one is: images through the connection.
+        DepthCase{"Bits16WithoutSharedMemory",
+                  16,
+                  {{"", Plain}, {"shm", Plain}},
+                  {"-extension", "MIT-SHM"}}),
     CaseName{});
 
 // Desktops the program cannot draw on: a palette (8 bits) or 15 bits. As under the real

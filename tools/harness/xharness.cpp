@@ -156,7 +156,8 @@ std::vector<Window> viewableWindowsTitled(Display* display, const std::string& t
 
 // --- VirtualDisplay ---
 
-VirtualDisplay::VirtualDisplay(int width, int height, int depth) {
+VirtualDisplay::VirtualDisplay(int width, int height, int depth,
+                               const std::vector<std::string>& options) {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) {
         fail("pipe");
@@ -169,9 +170,11 @@ VirtualDisplay::VirtualDisplay(int width, int height, int depth) {
     }
     const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
     const char* log = std::getenv("XHARNESS_XVFB_LOG"); // set to see the server's own messages
-    pid_ = spawn({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", screen,
-                  "-nolisten", "tcp", "-noreset"},
-                 env, log != nullptr ? -1 : devNull, pipeFds[1]);
+    std::vector<std::string> argv = {"Xvfb",      "-displayfd", std::to_string(pipeFds[1]),
+                                     "-screen",   "0",          screen,
+                                     "-nolisten", "tcp",        "-noreset"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    pid_ = spawn(argv, env, log != nullptr ? -1 : devNull, pipeFds[1]);
     close(devNull);
     close(pipeFds[1]);
 

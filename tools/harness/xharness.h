@@ -37,8 +37,10 @@ struct Image {
 // killed by the kernel if the process that started it dies first.
 class VirtualDisplay {
 public:
-    // depth: the screen's bits per pixel (8, 15, 16, 24 or 30).
-    explicit VirtualDisplay(int width = 1280, int height = 1024, int depth = 24);
+    // depth: the screen's bits per pixel (8, 15, 16, 24 or 30); options: further server
+    // options (for one, "-extension", "MIT-SHM" leaves that extension out).
+    explicit VirtualDisplay(int width = 1280, int height = 1024, int depth = 24,
+                            const std::vector<std::string>& options = {});
     ~VirtualDisplay();
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
