@@ -1,8 +1,10 @@
 // The reference of the whole-program benchmark: the least an SDL2 program drawing through EGL
 // does for a frame like the program's. It opens a 640 x 480 window, and until it is told to stop
 // (SIGTERM, SIGINT, or the window closed) clears it and swaps buffers, paced to 60 Hz by
-// sleeping. With QUORVEL_PLATFORM_FRAME_LOG set it appends the wall-clock time of each frame
-// shown to that file, as the program's stand-in does, so that the benchmark measures both alike.
+// sleeping. With the argument "triangle" it also draws the program's triangle (red, green and
+// blue corners) in immediate mode: what any drawing at all costs in the driver. With
+// QUORVEL_PLATFORM_FRAME_LOG set it appends the wall-clock time of each frame shown to that file,
+// as the program's stand-in does, so that the benchmark measures both alike.
 #include <SDL.h>
 #include <SDL_opengl.h>
 
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -23,7 +26,8 @@ void OnSignal(int) {
 
 } // namespace
 
-int main(int, char**) {
+int main(int argc, char** argv) {
+    const bool triangle = argc > 1 && std::string_view(argv[1]) == "triangle";
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGINT, OnSignal);
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -47,6 +51,12 @@ int main(int, char**) {
     auto clearColor = reinterpret_cast<void(APIENTRY*)(GLfloat, GLfloat, GLfloat, GLfloat)>(
         SDL_GL_GetProcAddress("glClearColor"));
     auto clear = reinterpret_cast<void(APIENTRY*)(GLbitfield)>(SDL_GL_GetProcAddress("glClear"));
+    auto begin = reinterpret_cast<void(APIENTRY*)(GLenum)>(SDL_GL_GetProcAddress("glBegin"));
+    auto end = reinterpret_cast<void(APIENTRY*)()>(SDL_GL_GetProcAddress("glEnd"));
+    auto colour = reinterpret_cast<void(APIENTRY*)(GLfloat, GLfloat, GLfloat)>(
+        SDL_GL_GetProcAddress("glColor3f"));
+    auto vertex =
+        reinterpret_cast<void(APIENTRY*)(GLfloat, GLfloat)>(SDL_GL_GetProcAddress("glVertex2f"));
     std::FILE* log = nullptr;
     if (const char* path = std::getenv("QUORVEL_PLATFORM_FRAME_LOG")) {
         log = std::fopen(path, "w");
@@ -65,6 +75,16 @@ int main(int, char**) {
             }
         }
         clear(GL_COLOR_BUFFER_BIT);
+        if (triangle) {
+            begin(GL_TRIANGLES);
+            colour(1, 0, 0);
+            vertex(0.0f, 0.7f);
+            colour(0, 1, 0);
+            vertex(-0.7f, -0.7f);
+            colour(0, 0, 1);
+            vertex(0.7f, -0.7f);
+            end();
+        }
         SDL_GL_SwapWindow(window);
         if (log != nullptr) {
             timespec now{};

@@ -3,6 +3,8 @@
 # references measured side by side in the same run on the same display:
 #   - the bare loop: an SDL2 + EGL program that clears a 640x480 window and swaps, paced to 60 Hz
 #     by sleeping (bench/bare_egl_loop.cpp), the least a program drawing like this one does;
+#   - the bare loop drawing the program's triangle too (immediate mode), which shows what
+#     drawing anything costs in Mesa (its shader compiler's code and data) beyond a clear;
 #   - the floor: a ready 640x480 image put on a window through MIT-SHM at 60 Hz
 #     (bench/shm_loop.cpp), what showing a frame costs the display at all.
 # For Mesa's software rasteriser held to one thread (LP_NUM_THREADS=0) and in Mesa's default
@@ -54,17 +56,19 @@ now_ns() { date +%s%N; }
 # stops at 2^31).
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%.0f", s}'; }
 
-# Starts a program under /usr/bin/time with the given LP_NUM_THREADS ("" = Mesa's default); sets
-# running (the time process), launched (wall clock in ns) and frames (its frame log).
+# Starts a program (with its arguments) under /usr/bin/time with the given LP_NUM_THREADS ("" =
+# Mesa's default); sets running (the time process), launched (wall clock in ns) and frames (its
+# frame log).
 start() {
-  local exe=$1 threads=$2
+  local threads=$1
+  shift
   frames="$work/frames.$RANDOM"
   : >"$frames"
   local setting=()
   [ -n "$threads" ] && setting=(LP_NUM_THREADS="$threads")
   launched=$(now_ns)
   env -u LP_NUM_THREADS "${setting[@]}" DISPLAY="$display" QUORVEL_PLATFORM_FRAME_LOG="$frames" \
-    /usr/bin/time -v -o "$work/time" "$exe" >/dev/null 2>"$work/stderr" &
+    /usr/bin/time -v -o "$work/time" "$@" >/dev/null 2>"$work/stderr" &
   running=$!
 }
 
@@ -92,8 +96,9 @@ median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
 # Steady running of one program: prints "cpu% fps peakMiB".
 steady_run() {
-  local exe=$1 threads=$2
-  start "$exe" "$threads"
+  local threads=$1
+  shift
+  start "$threads" "$@"
   first_frame_ms >/dev/null
   local pid
   pid=$(pgrep -P "$running")
@@ -119,15 +124,16 @@ report() {
   local label=$1 threads=$2
   local ours=() theirs=()
   for _ in $(seq "$launches"); do # interleaved, so that both meet the same machine
-    start "$program" "$threads"; ours+=("$(first_frame_ms)"); stop
-    start "$bare" "$threads"; theirs+=("$(first_frame_ms)"); stop
+    start "$threads" "$program"; ours+=("$(first_frame_ms)"); stop
+    start "$threads" "$bare"; theirs+=("$(first_frame_ms)"); stop
   done
   local ours_first bare_first
   ours_first=$(printf '%s\n' "${ours[@]}" | median)
   bare_first=$(printf '%s\n' "${theirs[@]}" | median)
-  read -r ours_cpu ours_x ours_fps ours_rss <<<"$(steady_run "$program" "$threads")"
-  read -r bare_cpu bare_x bare_fps bare_rss <<<"$(steady_run "$bare" "$threads")"
-  read -r floor_cpu floor_x floor_fps floor_rss <<<"$(steady_run "$floor" "$threads")"
+  read -r ours_cpu ours_x ours_fps ours_rss <<<"$(steady_run "$threads" "$program")"
+  read -r bare_cpu bare_x bare_fps bare_rss <<<"$(steady_run "$threads" "$bare")"
+  read -r tri_cpu tri_x tri_fps tri_rss <<<"$(steady_run "$threads" "$bare" triangle)"
+  read -r floor_cpu floor_x floor_fps floor_rss <<<"$(steady_run "$threads" "$floor")"
 
   echo "$label"
   printf '  %-10s %12s %22s %8s %10s\n' "" "first frame" "CPU: program+X (X)" "fps" "peak RSS"
@@ -135,12 +141,17 @@ report() {
     "$ours_x" "$ours_fps" "$ours_rss"
   printf '  %-10s %9d ms %14.2f%% (%4.2f%%) %8.2f %6.1f MiB\n' "bare loop" "$bare_first" \
     "$bare_cpu" "$bare_x" "$bare_fps" "$bare_rss"
+  printf '  %-10s %12s %14.2f%% (%4.2f%%) %8.2f %6.1f MiB\n' "+ triangle" "" "$tri_cpu" "$tri_x" \
+    "$tri_fps" "$tri_rss"
   printf '  %-10s %12s %14.2f%% (%4.2f%%) %8.2f %6.1f MiB\n' floor "" "$floor_cpu" "$floor_x" \
     "$floor_fps" "$floor_rss"
   awk -v oc="$ours_cpu" -v bc="$bare_cpu" -v of="$ours_first" -v bf="$bare_first" \
     -v orss="$ours_rss" -v brss="$bare_rss" -v fps="$ours_fps" 'BEGIN {
     printf "  quorvel / bare loop: CPU %.2fx (target <= 0.5), first frame %.2fx (<= 1.0), peak RSS %.2fx (<= 1.0); %.1f fps (60 +- 3)\n",
       oc / bc, of / bf, orss / brss, fps
+  }'
+  awk -v orss="$ours_rss" -v trss="$tri_rss" -v oc="$ours_cpu" -v tc="$tri_cpu" 'BEGIN {
+    printf "  quorvel / bare loop with the triangle: CPU %.2fx, peak RSS %.2fx\n", oc / tc, orss / trss
   }'
   echo "  launches (ms), quorvel: ${ours[*]}; bare loop: ${theirs[*]}"
 }
