@@ -6,11 +6,11 @@ namespace quorvel_math_detail {
 
 namespace {
 
-// The binary digits of 2/pi after the point, 32 to a word, most significant first: enough for
-// a 128-bit window starting at any digit index up to 102, the last one a float can need.
+// The binary digits of 2/pi after the point, 32 to a word, most significant first: digit
+// indices 0 to 255, enough for a 128-bit window starting at any index up to 102, the last one a
+// float can need.
 const std::uint32_t TwoOverPiDigits[] = {
-    0xa2f9836e, 0x4e441529, 0xfc2757d1, 0xf534ddc0, 0xdb629599,
-    0x3c439041, 0xfe5163ab, 0xdebbc561, 0xb7246e3a, 0x424dd2e0,
+    0xa2f9836e, 0x4e441529, 0xfc2757d1, 0xf534ddc0, 0xdb629599, 0x3c439041, 0xfe5163ab, 0xdebbc561,
 };
 
 // 32 digits of 2/pi starting at digit index first (0 is the digit of weight 1/2).

@@ -135,6 +135,9 @@ const BitCase BitCases[] = {
     {"one", Op::SinCos, {1.0f}, {0x3f576aa4, 0x3f0a5140}},
     {"nearest float to pi", Op::SinCos, {0x1.921fb6p+1f}, {0xb3bbbd2e, 0xbf800000}},
     {"-100", Op::SinCos, {-100.0f}, {0x3f01a12e, 0x3f5cc0ee}},
+    // Of all floats from 1 to 2^27 the nearest to a multiple of pi/2 (4.2e-9 away): the cosine
+    // needs every part of pi/2.
+    {"nearest to a quadrant", Op::SinCos, {0x1.f9cbe2p+7f}, {0x3f800000, 0xb18fd1de}},
     {"one million", Op::SinCos, {1e6f}, {0xbeb33259, 0x3f6fcefd}},
     {"just below 2^27", Op::SinCos, {0x1.fffffep+26f}, {0xbf072942, 0xbf59692b}},
     {"2^27", Op::SinCos, {0x1p+27f}, {0xbf436e65, 0x3f255b29}},
