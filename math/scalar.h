@@ -67,11 +67,12 @@ SinCosPair SinCosHuge(float angle, std::uint32_t bits);
 // Infinities and NaN give NaN; sin(-0) is -0 and cos(0) is exactly 1.
 //
 // Angles within pi/4 of 0 take the polynomials directly. Others are reduced to
-// r = angle - q * pi/2 with |r| <= pi/4 (a hair more where q * 2/pi rounds the other way), and
-// sin r and cos r are placed by the quadrant q. Below 2^27, q times pi/2 is subtracted in three
-// parts, the first two short enough that their products with q are exact, so that the leading
-// subtraction is exact as well (its operands are within a factor of two of each other) and the
-// rest is off by about 2^-53 of r; beyond that SinCosHuge reduces from the digits of 2/pi.
+// r = angle - q * pi/2 with |r| <= pi/4 (a hair more where angle * 2/pi, itself rounded, falls
+// on the other side of a half), and sin r and cos r are placed by the quadrant q. Below 2^27,
+// q times pi/2 is subtracted in three parts, the first two short enough that their products with q
+// are exact, so that the leading subtraction is exact as well (its operands are within a factor of
+// two of each other) and the rest is off by about 2^-53 of r; beyond that SinCosHuge reduces from
+// the digits of 2/pi.
 inline void SinCos(float angle, float* s, float* c) {
     constexpr std::uint32_t QuarterPiBits = 0x3f490fdb; // the float just above pi/4
     constexpr std::uint32_t HugeBits = 0x4d000000;      // 2^27

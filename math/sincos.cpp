@@ -24,8 +24,8 @@ std::uint32_t DigitWord(int first) {
 }
 
 // Reduces a finite angle of magnitude at least 2^27, given as the bits of that magnitude, to
-// r = |angle| - q * pi/2 with |r| <= pi/4, exactly enough for float results (about 2^-90 of the
-// reduced value). Returns r and stores q mod 4 in quadrant.
+// r = |angle| - q * pi/2 with |r| <= pi/4: the fraction of a quadrant is exact to 2^-102, then
+// rounded to double. Returns r and stores q mod 4 in quadrant.
 //
 // |angle| = m * 2^k with the 24-bit integer significand m and k >= 4. Of |angle| * 2/pi only the
 // part modulo 4 matters (the quadrant and the fraction). Digits of 2/pi of weight 2^-i with
