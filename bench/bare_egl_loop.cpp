@@ -8,28 +8,14 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 
-#include <chrono>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
 #include <string_view>
-#include <thread>
 
-namespace {
-
-volatile std::sig_atomic_t Stop = 0;
-
-void OnSignal(int) {
-    Stop = 1;
-}
-
-} // namespace
+#include "reference_loop.h"
 
 int main(int argc, char** argv) {
     const bool triangle = argc > 1 && std::string_view(argv[1]) == "triangle";
-    std::signal(SIGTERM, OnSignal);
-    std::signal(SIGINT, OnSignal);
+    reference_loop::StopOnSignals();
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -57,21 +43,14 @@ int main(int argc, char** argv) {
         SDL_GL_GetProcAddress("glColor3f"));
     auto vertex =
         reinterpret_cast<void(APIENTRY*)(GLfloat, GLfloat)>(SDL_GL_GetProcAddress("glVertex2f"));
-    std::FILE* log = nullptr;
-    if (const char* path = std::getenv("QUORVEL_PLATFORM_FRAME_LOG")) {
-        log = std::fopen(path, "w");
-        if (log != nullptr) {
-            std::setvbuf(log, nullptr, _IOLBF, 0);
-        }
-    }
+    std::FILE* log = reference_loop::OpenFrameLog();
     clearColor(0, 0, 0, 1);
-    const auto period = std::chrono::nanoseconds(1'000'000'000 / 60);
-    auto next = std::chrono::steady_clock::now();
-    while (Stop == 0) {
+    reference_loop::Pacer pacer;
+    while (reference_loop::Stop == 0) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             if (event.type == SDL_QUIT) {
-                Stop = 1;
+                reference_loop::Stop = 1;
             }
         }
         clear(GL_COLOR_BUFFER_BIT);
@@ -86,21 +65,10 @@ int main(int argc, char** argv) {
             end();
         }
         SDL_GL_SwapWindow(window);
-        if (log != nullptr) {
-            timespec now{};
-            clock_gettime(CLOCK_REALTIME, &now);
-            std::fprintf(log, "%lld%09ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec);
-        }
-        next += period;
-        const auto now = std::chrono::steady_clock::now();
-        if (next < now) {
-            next = now;
-        }
-        std::this_thread::sleep_until(next);
+        reference_loop::LogFrame(log);
+        pacer.Wait();
     }
-    if (log != nullptr) {
-        std::fclose(log);
-    }
+    reference_loop::CloseFrameLog(log);
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);
     SDL_Quit();

@@ -9,27 +9,13 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
-#include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
-#include <thread>
 
-namespace {
-
-volatile std::sig_atomic_t Stop = 0;
-
-void OnSignal(int) {
-    Stop = 1;
-}
-
-} // namespace
+#include "reference_loop.h"
 
 int main() {
-    std::signal(SIGTERM, OnSignal);
-    std::signal(SIGINT, OnSignal);
+    reference_loop::StopOnSignals();
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr || !XShmQueryExtension(display)) {
         std::fprintf(stderr, "no X display with MIT-SHM\n");
@@ -61,34 +47,16 @@ int main() {
         }
     }
     const GC gc = XCreateGC(display, window, 0, nullptr);
-    std::FILE* log = nullptr;
-    if (const char* path = std::getenv("QUORVEL_PLATFORM_FRAME_LOG")) {
-        log = std::fopen(path, "w");
-        if (log != nullptr) {
-            std::setvbuf(log, nullptr, _IOLBF, 0);
-        }
-    }
-    const auto period = std::chrono::nanoseconds(1'000'000'000 / 60);
-    auto next = std::chrono::steady_clock::now();
-    while (Stop == 0) {
+    std::FILE* log = reference_loop::OpenFrameLog();
+    reference_loop::Pacer pacer;
+    while (reference_loop::Stop == 0) {
         XSync(display, False);
         XShmPutImage(display, window, gc, image, 0, 0, 0, 0, width, height, False);
         XFlush(display);
-        if (log != nullptr) {
-            timespec now{};
-            clock_gettime(CLOCK_REALTIME, &now);
-            std::fprintf(log, "%lld%09ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec);
-        }
-        next += period;
-        const auto now = std::chrono::steady_clock::now();
-        if (next < now) {
-            next = now;
-        }
-        std::this_thread::sleep_until(next);
+        reference_loop::LogFrame(log);
+        pacer.Wait();
     }
-    if (log != nullptr) {
-        std::fclose(log);
-    }
+    reference_loop::CloseFrameLog(log);
     XShmDetach(display, &segment);
     XDestroyImage(image);
     shmdt(segment.shmaddr);

@@ -9,7 +9,6 @@
 #include "param_case.h"
 #include "xharness.h"
 
-#include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -148,17 +147,6 @@ struct HidingCase {
     void (*show)(Display*, Window);
 };
 
-void SetHiddenState(Display* x, Window window, bool hidden) {
-    const Atom state = XInternAtom(x, "_NET_WM_STATE", False);
-    if (hidden) {
-        Atom value = XInternAtom(x, "_NET_WM_STATE_HIDDEN", False);
-        XChangeProperty(x, window, state, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<unsigned char*>(&value), 1);
-    } else {
-        XDeleteProperty(x, window, state);
-    }
-}
-
 class HiddenWindow : public Running, public ::testing::WithParamInterface<HidingCase> {};
 
 TEST_P(HiddenWindow, DrawsNothingAndIdlesUntilShownAgain) {
@@ -181,14 +169,13 @@ TEST_P(HiddenWindow, DrawsNothingAndIdlesUntilShownAgain) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, HiddenWindow,
-    ::testing::Values(HidingCase{"Unmapped", [](Display* x, Window w) { XUnmapWindow(x, w); },
-                                 [](Display* x, Window w) { XMapWindow(x, w); }},
-                      HidingCase{"Minimised",
-                                 [](Display* x, Window w) { SetHiddenState(x, w, true); },
-                                 [](Display* x, Window w) { SetHiddenState(x, w, false); }},
-                      HidingCase{"OffScreen",
-                                 [](Display* x, Window w) { XMoveWindow(x, w, -3000, -3000); },
-                                 [](Display* x, Window w) { XMoveWindow(x, w, 80, 80); }}),
+    ::testing::Values(
+        HidingCase{"Unmapped", [](Display* x, Window w) { XUnmapWindow(x, w); },
+                   [](Display* x, Window w) { XMapWindow(x, w); }},
+        HidingCase{"Minimised", [](Display* x, Window w) { xharness::setHiddenState(x, w, true); },
+                   [](Display* x, Window w) { xharness::setHiddenState(x, w, false); }},
+        HidingCase{"OffScreen", [](Display* x, Window w) { XMoveWindow(x, w, -3000, -3000); },
+                   [](Display* x, Window w) { XMoveWindow(x, w, 80, 80); }}),
     CaseName{});
 
 void PressWithModifier(Display* x, KeySym modifier, KeySym key) {

@@ -12,7 +12,6 @@
 
 #include <SDL_syswm.h>
 
-#include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -168,17 +167,6 @@ struct Hiding {
     void (*show)(Display*, Window, HWND);
 };
 
-void SetHiddenState(Display* x, Window window, bool hidden) {
-    const Atom state = XInternAtom(x, "_NET_WM_STATE", False);
-    if (hidden) {
-        Atom value = XInternAtom(x, "_NET_WM_STATE_HIDDEN", False);
-        XChangeProperty(x, window, state, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<unsigned char*>(&value), 1);
-    } else {
-        XDeleteProperty(x, window, state);
-    }
-}
-
 Window Cover = 0; // a window over the whole screen
 
 const Hiding Hidings[] = {
@@ -187,8 +175,8 @@ const Hiding Hidings[] = {
     {"unmapped by the window manager", [](Display* x, Window w, HWND) { XUnmapWindow(x, w); },
      [](Display* x, Window w, HWND) { XMapWindow(x, w); }},
     {"minimised (the window manager's hidden state)",
-     [](Display* x, Window w, HWND) { SetHiddenState(x, w, true); },
-     [](Display* x, Window w, HWND) { SetHiddenState(x, w, false); }},
+     [](Display* x, Window w, HWND) { xharness::setHiddenState(x, w, true); },
+     [](Display* x, Window w, HWND) { xharness::setHiddenState(x, w, false); }},
     {"moved off the screen", [](Display* x, Window w, HWND) { XMoveWindow(x, w, -3000, -3000); },
      [](Display* x, Window w, HWND) { XMoveWindow(x, w, 100, 100); }},
     {"covered by another window",

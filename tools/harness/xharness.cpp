@@ -445,4 +445,15 @@ void resizeWindow(Display* display, Window window, int width, int height) {
     XSync(display, False);
 }
 
+void setHiddenState(Display* display, Window window, bool hidden) {
+    const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+    if (hidden) {
+        Atom value = XInternAtom(display, "_NET_WM_STATE_HIDDEN", False);
+        XChangeProperty(display, window, state, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&value), 1);
+    } else {
+        XDeleteProperty(display, window, state);
+    }
+}
+
 } // namespace xharness

@@ -136,6 +136,9 @@ std::string windowTitle(Display* display, Window window);
 std::string windowClass(Display* display, Window window);
 // Resizes the window's inside, as a window manager would on the user's request.
 void resizeWindow(Display* display, Window window, int width, int height);
+// Marks the window hidden (_NET_WM_STATE_HIDDEN), or clears its state again, as a window
+// manager does when it minimises a window without unmapping it.
+void setHiddenState(Display* display, Window window, bool hidden);
 
 // Compares the image with the expected scene: a triangle with a red apex, a green left and a
 // blue right corner, colours blended inside, on black, stretched to the image's size. Returns
