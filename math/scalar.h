@@ -16,7 +16,8 @@ namespace quorvel_math_detail {
 // cos r = 1 + z * C(z) with z = r^2, near-minimax polynomials whose relative error is below 2^-41.
 // The form keeps the sign of a zero r and makes cos 0 exactly 1. S and C take the same steps, so
 // where the compiler has vectors they go as the two lanes of one: the same operations on each
-// lane, the same bits, half the instructions.
+// lane, the same bits, half the instructions. The coefficients are the output of
+// tools/sincos_coefficients.py.
 inline void SinCosKernel(double r, double* s, double* c) {
     const double z = r * r;
     const double z2 = z * z;
