@@ -4,6 +4,7 @@
 // painting, and what the display says of a window's visibility into whether it can be seen.
 #include "video.h"
 #include "window.h"
+#include "x11_window.h"
 
 #include <SDL_syswm.h>
 
@@ -140,15 +141,13 @@ void TranslateNativeEvent(const SDL_SysWMmsg& message) {
 } // namespace
 
 void WatchVisibility(WindowRecord* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window->sdl, &info) && info.subsystem == SDL_SYSWM_X11) {
-        Display* display = info.info.x11.display;
-        window->nativeWindow = info.info.x11.window;
+    X11Window native;
+    if (X11WindowOf(window->sdl, &native)) {
+        window->nativeWindow = native.window;
         // Added to the events SDL has chosen; SDL hands them on as its window-system events.
         XWindowAttributes attributes{};
-        if (XGetWindowAttributes(display, info.info.x11.window, &attributes) != 0) {
-            XSelectInput(display, info.info.x11.window,
+        if (XGetWindowAttributes(native.display, native.window, &attributes) != 0) {
+            XSelectInput(native.display, native.window,
                          attributes.your_event_mask | VisibilityChangeMask);
         }
         SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);

@@ -1,8 +1,5 @@
 #include "present_x11.h"
 
-#include <SDL_syswm.h>
-
-#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <sys/ipc.h>
@@ -11,25 +8,10 @@
 #include <cstdlib>
 
 #include "gl.h"
+#include "x11_window.h"
 
 namespace platform {
 namespace {
-
-struct NativeWindow {
-    Display* display = nullptr;
-    ::Window window = 0;
-};
-
-bool NativeWindowOf(SDL_Window* sdl, NativeWindow* native) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (sdl == nullptr || !SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_X11) {
-        return false;
-    }
-    native->display = info.info.x11.display;
-    native->window = info.info.x11.window;
-    return true;
-}
 
 // The layout of a visual: its masks, and the bits per pixel the display stores its depth in.
 const PixelLayout* LayoutOf(Display* display, const Visual* visual, int depth) {
@@ -67,7 +49,7 @@ int NoteAttachFailure(Display*, XErrorEvent*) {
 
 class PresenterBase : public ImagePresenter {
 public:
-    PresenterBase(const NativeWindow& native, XVisualInfo visual, const PixelLayout& layout)
+    PresenterBase(const X11Window& native, XVisualInfo visual, const PixelLayout& layout)
         : display_(native.display), window_(native.window), visual_(visual), layout_(layout),
           gc_(XCreateGC(native.display, native.window, 0, nullptr)) {}
     ~PresenterBase() override { XFreeGC(display_, gc_); }
@@ -228,8 +210,8 @@ private:
 } // namespace
 
 const PixelLayout* DesktopLayout(SDL_Window* window) {
-    NativeWindow native;
-    if (!NativeWindowOf(window, &native)) {
+    X11Window native;
+    if (!X11WindowOf(window, &native)) {
         return nullptr;
     }
     const int screen = DefaultScreen(native.display);
@@ -238,9 +220,9 @@ const PixelLayout* DesktopLayout(SDL_Window* window) {
 }
 
 const PixelLayout* WindowLayout(SDL_Window* window) {
-    NativeWindow native;
+    X11Window native;
     XWindowAttributes attributes{};
-    if (!NativeWindowOf(window, &native) ||
+    if (!X11WindowOf(window, &native) ||
         XGetWindowAttributes(native.display, native.window, &attributes) == 0) {
         return nullptr;
     }
@@ -249,9 +231,9 @@ const PixelLayout* WindowLayout(SDL_Window* window) {
 
 std::unique_ptr<ImagePresenter> MakeImagePresenter(SDL_Window* window, bool shared,
                                                    std::string* note) {
-    NativeWindow native;
+    X11Window native;
     XWindowAttributes attributes{};
-    if (!NativeWindowOf(window, &native) ||
+    if (!X11WindowOf(window, &native) ||
         XGetWindowAttributes(native.display, native.window, &attributes) == 0) {
         *note = "the window is not an X11 window";
         return nullptr;

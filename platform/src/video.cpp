@@ -2,11 +2,11 @@
 // of each window.
 #include "video.h"
 
-#include <SDL_syswm.h>
-
 #include <X11/Xutil.h>
 
 #include <cstdlib>
+
+#include "x11_window.h"
 
 namespace platform {
 namespace {
@@ -84,21 +84,20 @@ bool VideoIsUp() {
 
 // The window manager's class of the window: the class name the program registered.
 void SetWindowManagerClass(SDL_Window* sdl, const char* className) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_X11) {
+    X11Window native;
+    if (!X11WindowOf(sdl, &native)) {
         return;
     }
     XClassHint previous{nullptr, nullptr};
-    const bool had = XGetClassHint(info.info.x11.display, info.info.x11.window, &previous) != 0;
+    const bool had = XGetClassHint(native.display, native.window, &previous) != 0;
     std::string instanceName = had && previous.res_name != nullptr ? previous.res_name : className;
     if (had) {
         XFree(previous.res_name);
         XFree(previous.res_class);
     }
     XClassHint hint{instanceName.data(), const_cast<char*>(className)};
-    XSetClassHint(info.info.x11.display, info.info.x11.window, &hint);
-    XFlush(info.info.x11.display);
+    XSetClassHint(native.display, native.window, &hint);
+    XFlush(native.display);
 }
 
 bool MakeContextCurrent(WindowRecord* window, std::string* error) {
