@@ -1,9 +1,8 @@
-// The Direct3D 8 device: Direct3D's fixed-function drawing rules carried out by OpenGL's.
+// The Direct3D 8 device: Direct3D's fixed-function drawing rules carried out by OpenGL's. It
+// draws into its swap chain's back buffer (swap_chain.h), which Present shows.
 //
-// - The back buffer is a framebuffer object of the size it was created with (with its own
-//   depth buffer when one was asked for); Present stretches it onto the window's client area.
-//   It is stored top row first in the window's byte order, so that at the window's own size
-//   presenting is a plain copy rather than a drawing pass over every pixel.
+// - The back buffer is stored top row first, like Direct3D's (and the window's): the device
+//   draws it upside down.
 // - Matrices are row-major for row vectors; OpenGL reads the same sixteen floats column-major
 //   for column vectors, so each loads as it lies and world * view * projection keeps its order.
 // - Direct3D's clip space has depth 0..w where OpenGL's has -w..w, and it samples pixels at
@@ -12,19 +11,13 @@
 // - D3DCOLOR is 0xAARRGGBB, which lies in memory as the bytes B, G, R, A: OpenGL's BGRA.
 #include "d3d8_device.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
 #include <memory>
 #include <string>
 
 #include "com.h"
-#include "formats.h"
 #include "gl.h"
-#include "pacer.h"
-#include "present_x11.h"
 #include "reason.h"
+#include "swap_chain.h"
 #include "video.h"
 
 namespace platform {
@@ -32,113 +25,28 @@ namespace {
 
 constexpr D3DMATRIX Identity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
 
-// True when the context's driver draws with the processor: its buffer swaps send every frame
-// through the display connection and never wait for a refresh.
-bool SoftwareRenderer() {
-    const char* renderer = reinterpret_cast<const char*>(gl.GetString(GL_RENDERER));
-    if (renderer == nullptr) {
-        return true;
-    }
-    for (const char* name : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
-        if (std::strstr(renderer, name) != nullptr) {
-            return true;
-        }
-    }
-    return false;
-}
-
-void Note(const std::string& text) {
-    if (std::getenv("QUORVEL_PLATFORM_VERBOSE") != nullptr) {
-        std::fprintf(stderr, "Present: %s\n", text.c_str());
-    }
-}
-
 class Direct3DDevice8 final : public ComObject<IDirect3DDevice8> {
 public:
     Direct3DDevice8(IDirect3D8* owner, WindowRecord* window,
                     const D3DPRESENT_PARAMETERS& parameters, UINT refreshRate)
         : owner_(owner), window_(window->handle), context_(window->context),
-          parameters_(parameters), pacer_(refreshRate) {
+          parameters_(parameters), refreshRate_(refreshRate) {
         owner_->AddRef();
         ++window->deviceUsers;
         // Direct3D's initial states: depth test on exactly when there is a depth buffer,
         // lighting on, counter-clockwise triangles culled.
         depthTest_ = parameters_.EnableAutoDepthStencil ? D3DZB_TRUE : D3DZB_FALSE;
-        if (const char* path = std::getenv("QUORVEL_PLATFORM_FRAME_LOG")) {
-            frameLog_ = std::fopen(path, "w");
-            if (frameLog_ != nullptr) {
-                std::setvbuf(frameLog_, nullptr, _IOLBF, 0);
-            }
-        }
     }
 
-    // Chooses how frames reach the window. Where buffer swaps wait for the display's refresh (a
-    // driver on a graphics processor) they are used, with their swap interval. A software
-    // driver's swaps only copy the frame through the display connection, and on desktops of
-    // other than eight bits a channel its window buffers come out in the wrong layout: there the
-    // frame is read into an image in the window's own layout and put on the window, through
-    // shared memory where the display offers it. QUORVEL_PLATFORM_PRESENT=shm, putimage or gl
-    // asks for one way (gl only where the window has eight bits a channel).
-    bool ChoosePresentPath(SDL_Window* sdl) {
-        const char* asked = std::getenv("QUORVEL_PLATFORM_PRESENT");
-        const std::string choice = asked != nullptr ? asked : "";
-        const PixelLayout* layout = WindowLayout(sdl);
-        const bool swapShowsIt = layout != nullptr && layout->readType == GL_UNSIGNED_BYTE;
-        if (swapShowsIt &&
-            (choice == "gl" || (choice != "shm" && choice != "putimage" && !SoftwareRenderer()))) {
-            Note("buffer swaps");
-            return true;
-        }
-        std::string note;
-        presenter_ = MakeImagePresenter(sdl, choice != "putimage", &note);
-        if (presenter_ == nullptr) {
-            Note(note);
-            if (swapShowsIt) {
-                Note("buffer swaps");
-                return true;
-            }
+    // Makes the swap chain, whose back buffer the device draws into, and sets the drawing
+    // state up; false when the driver cannot give the back buffer.
+    bool CreateSwapChain(SDL_Window* sdl) {
+        swapChain_ = SwapChain::Make(sdl, parameters_, refreshRate_);
+        if (swapChain_ == nullptr) {
             return false;
         }
-        if (!note.empty()) {
-            Note(note);
-        }
-        Note(presenter_->Shared() ? "shared-memory images" : "images through the connection");
-        return true;
-    }
-
-    // Makes the back buffer; false when the driver cannot give it.
-    bool CreateBackBuffer(SDL_Window* sdl) {
-        if (!ChoosePresentPath(sdl)) {
-            return false;
-        }
-        const GLsizei width = static_cast<GLsizei>(parameters_.BackBufferWidth);
-        const GLsizei height = static_cast<GLsizei>(parameters_.BackBufferHeight);
-        gl.GetError();
-        gl.GenFramebuffers(1, &framebuffer_);
-        gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-        const ColourFormat& colour = *FindColourFormat(parameters_.BackBufferFormat);
-        gl.GenTextures(1, &colourBuffer_);
-        gl.BindTexture(GL_TEXTURE_2D, colourBuffer_);
-        gl.TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(colour.internalFormat), width, height, 0,
-                      colour.pixelFormat, colour.pixelType, nullptr);
-        gl.BindTexture(GL_TEXTURE_2D, 0);
-        gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colourBuffer_,
-                                0);
-        if (parameters_.EnableAutoDepthStencil) {
-            gl.GenRenderbuffers(1, &depthBuffer_);
-            gl.BindRenderbuffer(GL_RENDERBUFFER, depthBuffer_);
-            gl.RenderbufferStorage(
-                GL_RENDERBUFFER,
-                FindDepthFormat(parameters_.AutoDepthStencilFormat)->internalFormat, width, height);
-            gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
-                                       depthBuffer_);
-        }
-        gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
-        if (gl.GetError() != GL_NO_ERROR ||
-            gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-            return false;
-        }
-        gl.Viewport(0, 0, width, height);
+        gl.Viewport(0, 0, static_cast<GLsizei>(parameters_.BackBufferWidth),
+                    static_cast<GLsizei>(parameters_.BackBufferHeight));
         gl.ShadeModel(GL_SMOOTH);
         gl.DepthFunc(GL_LEQUAL);
         gl.Disable(GL_LIGHTING); // Direct3D's lighting without lights is done here, not by GL
@@ -148,10 +56,6 @@ public:
         gl.DisableClientState(GL_COLOR_ARRAY);
         ApplyDepthTest();
         ApplyCulling();
-        // Swaps wait for the refresh when the driver really does it; the pacer checks.
-        if (presenter_ == nullptr) {
-            SDL_GL_SetSwapInterval(parameters_.SwapEffect == D3DSWAPEFFECT_COPY_VSYNC ? 1 : 0);
-        }
         return true;
     }
 
@@ -211,7 +115,7 @@ public:
         if ((Flags & D3DCLEAR_TARGET) && gl.ClearTexImage != nullptr) {
             // The colour lies in memory as B, G, R, A bytes. Filled in place, where a drawn clear
             // goes through the rasteriser tile by tile.
-            gl.ClearTexImage(colourBuffer_, 0, GL_BGRA, GL_UNSIGNED_BYTE, &Color);
+            gl.ClearTexImage(swapChain_->ColourBuffer(), 0, GL_BGRA, GL_UNSIGNED_BYTE, &Color);
         } else if (Flags & D3DCLEAR_TARGET) {
             gl.ClearColor(static_cast<float>((Color >> 16) & 0xFF) / 255.0f,
                           static_cast<float>((Color >> 8) & 0xFF) / 255.0f,
@@ -320,89 +224,14 @@ public:
         if (window == nullptr || !MakeCurrent()) {
             return D3DERR_INVALIDCALL;
         }
-        const GLint width = static_cast<GLint>(parameters_.BackBufferWidth);
-        const GLint height = static_cast<GLint>(parameters_.BackBufferHeight);
-        int drawableWidth = 0;
-        int drawableHeight = 0;
-        SDL_GL_GetDrawableSize(window->sdl, &drawableWidth, &drawableHeight);
-        const bool sameSize = drawableWidth == width && drawableHeight == height;
-        // A frame the display refused is still paced: the program does not look at the result.
-        HRESULT result = D3D_OK;
-        if (presenter_ != nullptr) {
-            if (drawableWidth > 0 && drawableHeight > 0 &&
-                !ShowImage(drawableWidth, drawableHeight, sameSize)) {
-                result = D3DERR_INVALIDCALL;
-            }
-        } else {
-            gl.BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
-            gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-            // The back buffer lies top row first; reading its rows in reverse shows it upright.
-            // At the same size this is a plain copy into the window's buffer, which lies the
-            // same way.
-            gl.BlitFramebuffer(0, height, width, 0, 0, 0, drawableWidth, drawableHeight,
-                               GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
-            SDL_GL_SwapWindow(window->sdl);
-            gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-        }
-        if (frameLog_ != nullptr && result == D3D_OK) {
-            timespec now{};
-            clock_gettime(CLOCK_REALTIME, &now);
-            std::fprintf(frameLog_, "%lld%09ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec);
-        }
-        if (parameters_.SwapEffect == D3DSWAPEFFECT_COPY_VSYNC) {
-            pacer_.AfterSwap();
-        }
-        return result;
+        return swapChain_->Present(*window);
     }
 
 private:
-    // Shows the back buffer as an image of the client area's size: as it lies at the back
-    // buffer's own size, otherwise first stretched with filtering into a buffer of the client
-    // area's size. Both lie top row first, as the image does.
-    bool ShowImage(int clientWidth, int clientHeight, bool sameSize) {
-        if (sameSize) {
-            return presenter_->Show(clientWidth, clientHeight);
-        }
-        if (stretchFramebuffer_ == 0) {
-            gl.GenFramebuffers(1, &stretchFramebuffer_);
-            gl.GenRenderbuffers(1, &stretchBuffer_);
-        }
-        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, stretchFramebuffer_);
-        if (clientWidth != stretchWidth_ || clientHeight != stretchHeight_) {
-            gl.BindRenderbuffer(GL_RENDERBUFFER, stretchBuffer_);
-            gl.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, clientWidth, clientHeight);
-            gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
-            gl.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                                       stretchBuffer_);
-            stretchWidth_ = clientWidth;
-            stretchHeight_ = clientHeight;
-        }
-        gl.BlitFramebuffer(0, 0, static_cast<GLint>(parameters_.BackBufferWidth),
-                           static_cast<GLint>(parameters_.BackBufferHeight), 0, 0, clientWidth,
-                           clientHeight, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, stretchFramebuffer_);
-        const bool shown = presenter_->Show(clientWidth, clientHeight);
-        gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-        return shown;
-    }
-
     ~Direct3DDevice8() override {
-        presenter_.reset(); // before the window's native part can go
-        if (MakeCurrent()) {
-            gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
-            gl.DeleteFramebuffers(1, &framebuffer_);
-            if (stretchFramebuffer_ != 0) {
-                gl.DeleteFramebuffers(1, &stretchFramebuffer_);
-                gl.DeleteRenderbuffers(1, &stretchBuffer_);
-            }
-            gl.DeleteTextures(1, &colourBuffer_);
-            if (depthBuffer_ != 0) {
-                gl.DeleteRenderbuffers(1, &depthBuffer_);
-            }
-        }
-        if (frameLog_ != nullptr) {
-            std::fclose(frameLog_);
-        }
+        // The back buffer goes with the context current where it still can be made so.
+        MakeCurrent();
+        swapChain_.reset();
         ReleaseWindowUse(window_);
         owner_->Release();
     }
@@ -475,15 +304,8 @@ private:
     HWND window_;
     SDL_GLContext context_;
     D3DPRESENT_PARAMETERS parameters_;
-    RefreshPacer pacer_;
-    GLuint framebuffer_ = 0;
-    GLuint colourBuffer_ = 0;
-    GLuint depthBuffer_ = 0;
-    std::unique_ptr<ImagePresenter> presenter_; // null: buffer swaps
-    GLuint stretchFramebuffer_ = 0;
-    GLuint stretchBuffer_ = 0;
-    int stretchWidth_ = 0;
-    int stretchHeight_ = 0;
+    UINT refreshRate_;
+    std::unique_ptr<SwapChain> swapChain_;
     DWORD depthTest_ = D3DZB_FALSE;
     bool lighting_ = true;
     DWORD cullMode_ = D3DCULL_CCW;
@@ -494,7 +316,6 @@ private:
     bool matricesLoaded_ = false; // the GL matrices are world, view and projection's
     bool colourArray_ = false;    // GL_COLOR_ARRAY is enabled
     bool inScene_ = false;
-    std::FILE* frameLog_ = nullptr;
 };
 
 } // namespace
@@ -508,7 +329,7 @@ HRESULT CreateDevice(IDirect3D8* owner, WindowRecord* window,
         return D3DERR_NOTAVAILABLE;
     }
     auto* made = new Direct3DDevice8(owner, window, parameters, refreshRate);
-    if (!made->CreateBackBuffer(window->sdl)) {
+    if (!made->CreateSwapChain(window->sdl)) {
         made->Release();
         return D3DERR_OUTOFVIDEOMEMORY;
     }
