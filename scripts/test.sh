@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Installs what the tests need, checks the formatting of every C++ source, then builds and runs
 # every test: the Windows executable with its math tests under Wine and its ZIP package, then the
-# native Debug build with sanitizers, whose checks include the Windows executable's under Wine
-# (so the Windows build comes first), then the optimised native build that the run command
-# ships, with the same tests.
+# whole project built with Clang and its tests that need no display, then the native Debug build
+# with sanitizers, whose checks include the Windows executable's under Wine (so the Windows build
+# comes first), then the optimised native build that the run command ships, with the same tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
+
+# The presets fix no job count: builds take Ninja's (from the processor count), and tests as
+# many at once as the machine has processors, unless CTEST_PARALLEL_LEVEL says otherwise.
+export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 
 # Formatting first: it takes a second. Every C++ file of the repository that git tracks or would
 # track, so that a new file is checked before it is added; build trees are ignored.
@@ -27,5 +31,6 @@ trap stop_wine EXIT
 
 cmake --workflow --preset windows
 cmake --build --preset windows --target package
+cmake --workflow --preset clang
 cmake --workflow --preset dev
 cmake --workflow --preset release

@@ -146,11 +146,11 @@ INSTANTIATE_TEST_SUITE_P(Presents, ResizedProgram,
 TEST_P(ResizedProgram, ShowsTheTriangleStretchedAndKeepsDrawing) {
     ExpectTriangle(0.0);
     // Each new size is only right if drawing went on after the resize.
-    for (auto [width, height] : {std::pair{900, 300}, std::pair{320, 560}}) {
+    for (const auto& size : {std::pair{900, 300}, std::pair{320, 560}}) {
+        const auto [width, height] = size;
         xharness::resizeWindow(x(), window_, width, height);
-        ASSERT_TRUE(xharness::waitUntil(
-            [&] { return xharness::windowSize(x(), window_) == std::make_pair(width, height); },
-            10s));
+        ASSERT_TRUE(
+            xharness::waitUntil([&] { return xharness::windowSize(x(), window_) == size; }, 10s));
         // The back buffer keeps its 640x480 and is stretched with filtering: an edge may be off
         // by one back-buffer pixel plus the filter's half, in the window's pixels.
         ExpectTriangle(1.5 * std::max({1.0, width / 640.0, height / 480.0}));
