@@ -29,12 +29,12 @@ using xharness::Image;
 using xharness::VirtualDisplay;
 
 // Set by the build: whether Wine is installed, the program, the Wine launcher and its prefix,
-// the stand-in window manager, and a library folder in which libGL.so.1 cannot load.
+// the test window manager, and a library folder in which libGL.so.1 cannot load.
 constexpr bool HaveWine = QUORVEL_HAVE_WINE;
 const std::string WindowsExe = QUORVEL_WINDOWS_EXE;
 const std::string WineRun = QUORVEL_WINE_RUN;
 const std::string WinePrefix = QUORVEL_WINE_PREFIX;
-const std::string WmStandin = QUORVEL_WM_STANDIN;
+const std::string WindowManager = QUORVEL_WINDOW_MANAGER;
 const std::string NoGlLibraryDir = QUORVEL_NO_GL_DIR;
 
 // The first launch may also create the Wine prefix, which takes a while.
@@ -61,12 +61,12 @@ protected:
             GTEST_SKIP() << *missing;
         }
         windowManager_.emplace(
-            std::vector<std::string>{WmStandin},
+            std::vector<std::string>{WindowManager},
             std::vector<std::pair<std::string, std::string>>{{"DISPLAY", display_.name()}});
         ASSERT_TRUE(xharness::waitUntil(
             [&] { return windowManager_->capturedStderr().find("ready") != std::string::npos; },
             10s))
-            << "window manager stand-in: " << windowManager_->capturedStderr();
+            << "test window manager: " << windowManager_->capturedStderr();
     }
 
     void TearDown() override {

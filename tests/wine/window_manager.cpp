@@ -34,7 +34,7 @@ void SetWmState(Display* display, Atom wmState, Window window, long state) {
 int main() {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
-        std::fprintf(stderr, "wm_standin: cannot open the display\n");
+        std::fprintf(stderr, "window_manager: cannot open the display\n");
         return 1;
     }
     XSetErrorHandler(IgnoreErrors);
@@ -44,7 +44,7 @@ int main() {
     XSelectInput(display, root, SubstructureRedirectMask | SubstructureNotifyMask);
     XSync(display, False);
     if (anotherManager) {
-        std::fprintf(stderr, "wm_standin: the display already has a window manager\n");
+        std::fprintf(stderr, "window_manager: the display already has a window manager\n");
         return 1;
     }
     std::fprintf(stderr, "ready\n");
