@@ -19,12 +19,12 @@ int main(int argc, char** argv) {
     try {
         xharness::VirtualDisplay display;
         std::cout << "No display here: running " << argv[1] << " on a virtual display ("
-                  << display.name() << ")" << std::endl;
-        xharness::ChildProcess program({argv[1]}, {{"DISPLAY", display.name()}});
-        const auto window = xharness::waitForMappedWindow(display.connection(), "Quorvel", 30s);
+                  << display.Name() << ")" << std::endl;
+        xharness::ChildProcess program({argv[1]}, {{"DISPLAY", display.Name()}});
+        const auto window = xharness::WaitForMappedWindow(display.Connection(), "Quorvel", 30s);
         if (!window) {
-            const auto code = program.waitExit(30s);
-            std::cerr << program.capturedStderr() << "The program showed no window";
+            const auto code = program.WaitExit(30s);
+            std::cerr << program.CapturedStderr() << "The program showed no window";
             if (code) {
                 std::cerr << " and exited with code " << *code;
             }
@@ -34,14 +34,14 @@ int main(int argc, char** argv) {
         // Wait for the first frames to be on screen before taking the picture.
         xharness::Image image;
         std::vector<std::string> differences;
-        xharness::waitUntil(
+        xharness::WaitUntil(
             [&] {
-                image = xharness::captureWindow(display.connection(), *window);
-                differences = xharness::checkTriangle(image);
+                image = xharness::CaptureWindow(display.Connection(), *window);
+                differences = xharness::CheckTriangle(image);
                 return differences.empty();
             },
             10s);
-        if (xharness::savePng(image, screenshot)) {
+        if (xharness::SavePng(image, screenshot)) {
             std::cout << "Screenshot of the window (" << image.width << "x" << image.height
                       << "): " << screenshot << std::endl;
         } else {
@@ -52,10 +52,10 @@ int main(int argc, char** argv) {
         }
 
         std::cout << "Sending Escape to the window" << std::endl;
-        xharness::focusWindow(display.connection(), *window);
-        xharness::pressKey(display.connection(), XK_Escape);
-        const auto code = program.waitExit(30s);
-        std::cerr << program.capturedStderr();
+        xharness::FocusWindow(display.Connection(), *window);
+        xharness::PressKey(display.Connection(), XK_Escape);
+        const auto code = program.WaitExit(30s);
+        std::cerr << program.CapturedStderr();
         if (!code) {
             std::cerr << "The program did not exit after Escape; stopping it.\n";
             return 1;

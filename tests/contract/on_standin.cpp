@@ -13,7 +13,7 @@ class PrivateDisplay : public ::testing::Environment {
 public:
     void SetUp() override {
         display_ = std::make_unique<xharness::VirtualDisplay>(640, 480);
-        setenv("DISPLAY", display_->name().c_str(), 1);
+        setenv("DISPLAY", display_->Name().c_str(), 1);
     }
     void TearDown() override { display_.reset(); }
 

@@ -39,7 +39,7 @@ class Direct3D : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         display_ = new xharness::VirtualDisplay(320, 240);
-        setenv("DISPLAY", display_->name().c_str(), 1);
+        setenv("DISPLAY", display_->Name().c_str(), 1);
         WNDCLASSEXA windowClass = {};
         windowClass.cbSize = sizeof windowClass;
         windowClass.lpfnWndProc = Procedure;
@@ -115,14 +115,14 @@ protected:
         device_->EndScene();
         device_->Present(NULL, NULL, NULL, NULL);
         const auto window =
-            xharness::waitForMappedWindow(display_->connection(), "Platform test", 10s);
+            xharness::WaitForMappedWindow(display_->Connection(), "Platform test", 10s);
         xharness::Image image;
         EXPECT_TRUE(window.has_value());
         if (window) {
-            EXPECT_TRUE(xharness::waitUntil(
+            EXPECT_TRUE(xharness::WaitUntil(
                 [&] {
-                    image = xharness::captureWindow(display_->connection(), *window);
-                    return image.width == Size && image.at(0, 0) == (background & 0xFFFFFFu);
+                    image = xharness::CaptureWindow(display_->Connection(), *window);
+                    return image.width == Size && image.At(0, 0) == (background & 0xFFFFFFu);
                 },
                 10s));
         }

@@ -41,31 +41,31 @@ std::string Join(const std::vector<std::string>& lines) {
 class Program : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto environment = Environment(display_.name());
+        auto environment = Environment(display_.Name());
         environment.insert(environment.end(), extraEnvironment_.begin(), extraEnvironment_.end());
         program_.emplace(std::vector<std::string>{ProgramPath}, environment);
-        const auto window = xharness::waitForMappedWindow(x(), "Quorvel", 30s);
+        const auto window = xharness::WaitForMappedWindow(Connection(), "Quorvel", 30s);
         ASSERT_TRUE(window.has_value()) << "no window titled Quorvel; standard error:\n"
-                                        << program_->capturedStderr();
+                                        << program_->CapturedStderr();
         window_ = *window;
     }
 
     void TearDown() override {
-        if (program_ && program_->running()) {
+        if (program_ && program_->Running()) {
             ADD_FAILURE() << "the program was still running at the end of the test";
         }
     }
 
-    Display* x() { return display_.connection(); }
+    Display* Connection() { return display_.Connection(); }
 
     // Waits until the window shows the expected image at its current size.
     void ExpectTriangle(double edgeTolerance) {
         xharness::Image image;
         std::vector<std::string> differences;
-        xharness::waitUntil(
+        xharness::WaitUntil(
             [&] {
-                image = xharness::captureWindow(x(), window_);
-                differences = xharness::checkTriangle(image, edgeTolerance);
+                image = xharness::CaptureWindow(Connection(), window_);
+                differences = xharness::CheckTriangle(image, edgeTolerance);
                 return differences.empty();
             },
             10s);
@@ -76,8 +76,8 @@ protected:
     }
 
     void ExpectExitZeroAndWindowGone() {
-        EXPECT_EQ(program_->waitExit(30s), 0) << program_->capturedStderr();
-        EXPECT_FALSE(xharness::anyMappedWindowTitled(x(), "Quorvel"));
+        EXPECT_EQ(program_->WaitExit(30s), 0) << program_->CapturedStderr();
+        EXPECT_FALSE(xharness::AnyMappedWindowTitled(Connection(), "Quorvel"));
     }
 
     std::vector<std::pair<std::string, std::string>> extraEnvironment_;
@@ -87,39 +87,39 @@ protected:
 };
 
 TEST_F(Program, ShowsTheTriangleInItsOwnWindowAndEscapeEndsIt) {
-    EXPECT_EQ(xharness::windowTitle(x(), window_), "Quorvel");
-    EXPECT_EQ(xharness::windowClass(x(), window_), "QUORVELCLASS");
-    EXPECT_EQ(xharness::windowSize(x(), window_), std::make_pair(640, 480));
+    EXPECT_EQ(xharness::WindowTitle(Connection(), window_), "Quorvel");
+    EXPECT_EQ(xharness::WindowClass(Connection(), window_), "QUORVELCLASS");
+    EXPECT_EQ(xharness::WindowSize(Connection(), window_), std::make_pair(640, 480));
     XWindowAttributes attributes{};
-    XGetWindowAttributes(x(), window_, &attributes);
+    XGetWindowAttributes(Connection(), window_, &attributes);
     EXPECT_EQ(std::make_pair(attributes.x, attributes.y), std::make_pair(80, 80));
 
     // At the size the back buffer was made with, coverage follows Direct3D's rules exactly.
     ExpectTriangle(0.0);
 
-    xharness::focusWindow(x(), window_);
-    xharness::pressKey(x(), XK_Escape);
+    xharness::FocusWindow(Connection(), window_);
+    xharness::PressKey(Connection(), XK_Escape);
     ExpectExitZeroAndWindowGone();
 }
 
 TEST_F(Program, OtherKeysChangeNothing) {
-    xharness::focusWindow(x(), window_);
+    xharness::FocusWindow(Connection(), window_);
     for (KeySym key : {XK_a, XK_Return, XK_space, XK_q, XK_F4}) {
-        xharness::pressKey(x(), key);
+        xharness::PressKey(Connection(), key);
     }
     // Long enough for the keys to have been handled many frames over.
-    EXPECT_FALSE(program_->waitExit(1s).has_value());
-    EXPECT_TRUE(xharness::anyMappedWindowTitled(x(), "Quorvel"));
+    EXPECT_FALSE(program_->WaitExit(1s).has_value());
+    EXPECT_TRUE(xharness::AnyMappedWindowTitled(Connection(), "Quorvel"));
     ExpectTriangle(0.0);
 
-    xharness::pressKey(x(), XK_Escape);
+    xharness::PressKey(Connection(), XK_Escape);
     ExpectExitZeroAndWindowGone();
 }
 
 TEST_F(Program, CloseRequestEndsItLikeEscape) {
-    xharness::requestClose(x(), window_);
+    xharness::RequestClose(Connection(), window_);
     ExpectExitZeroAndWindowGone();
-    EXPECT_EQ(program_->capturedStderr(), "");
+    EXPECT_EQ(program_->CapturedStderr(), "");
 }
 
 // Each way of presenting stretches on its own: as images (QUORVEL_PLATFORM_PRESENT shm or
@@ -148,15 +148,15 @@ TEST_P(ResizedProgram, ShowsTheTriangleStretchedAndKeepsDrawing) {
     // Each new size is only right if drawing went on after the resize.
     for (const auto& size : {std::pair{900, 300}, std::pair{320, 560}}) {
         const auto [width, height] = size;
-        xharness::resizeWindow(x(), window_, width, height);
-        ASSERT_TRUE(
-            xharness::waitUntil([&] { return xharness::windowSize(x(), window_) == size; }, 10s));
+        xharness::ResizeWindow(Connection(), window_, width, height);
+        ASSERT_TRUE(xharness::WaitUntil(
+            [&] { return xharness::WindowSize(Connection(), window_) == size; }, 10s));
         // The back buffer keeps its 640x480 and is stretched with filtering: an edge may be off
         // by one back-buffer pixel plus the filter's half, in the window's pixels.
         ExpectTriangle(1.5 * std::max({1.0, width / 640.0, height / 480.0}));
     }
-    xharness::focusWindow(x(), window_);
-    xharness::pressKey(x(), XK_Escape);
+    xharness::FocusWindow(Connection(), window_);
+    xharness::PressKey(Connection(), XK_Escape);
     ExpectExitZeroAndWindowGone();
 }
 
@@ -178,9 +178,9 @@ int RasteriserThreads(pid_t pid) {
 // asks for rasteriser threads, which it then gets.
 TEST(RasteriserThreads, NoneUnlessTheUserAsks) {
     for (const auto& [setting, threads] : {std::pair{"", 0}, std::pair{"3", 3}}) {
-        SCOPED_TRACE(xharness::concat("LP_NUM_THREADS=", setting));
+        SCOPED_TRACE(xharness::Concat("LP_NUM_THREADS=", setting));
         xharness::VirtualDisplay display;
-        auto environment = Environment(display.name());
+        auto environment = Environment(display.Name());
         std::vector<std::string> unset;
         if (*setting != '\0') {
             environment.emplace_back("LP_NUM_THREADS", setting);
@@ -188,18 +188,18 @@ TEST(RasteriserThreads, NoneUnlessTheUserAsks) {
             unset.emplace_back("LP_NUM_THREADS");
         }
         xharness::ChildProcess program({ProgramPath}, environment, unset);
-        const auto window = xharness::waitForMappedWindow(display.connection(), "Quorvel", 30s);
-        ASSERT_TRUE(window.has_value()) << program.capturedStderr();
-        EXPECT_TRUE(xharness::waitUntil(
+        const auto window = xharness::WaitForMappedWindow(display.Connection(), "Quorvel", 30s);
+        ASSERT_TRUE(window.has_value()) << program.CapturedStderr();
+        EXPECT_TRUE(xharness::WaitUntil(
             [&] {
-                return xharness::checkTriangle(
-                           xharness::captureWindow(display.connection(), *window))
+                return xharness::CheckTriangle(
+                           xharness::CaptureWindow(display.Connection(), *window))
                     .empty();
             },
             10s));
-        EXPECT_EQ(RasteriserThreads(program.pid()), threads);
-        xharness::requestClose(display.connection(), *window);
-        EXPECT_EQ(program.waitExit(30s), 0);
+        EXPECT_EQ(RasteriserThreads(program.Pid()), threads);
+        xharness::RequestClose(display.Connection(), *window);
+        EXPECT_EQ(program.WaitExit(30s), 0);
     }
 }
 
@@ -225,36 +225,36 @@ TEST_P(DesktopDepth, EveryPresentShowsTheSameExactTriangle) {
     xharness::VirtualDisplay display(1280, 1024, GetParam().depth, GetParam().serverOptions);
     std::optional<xharness::Image> first;
     for (const auto& [asked, used] : GetParam().presents) {
-        SCOPED_TRACE(xharness::concat("QUORVEL_PLATFORM_PRESENT=", asked));
-        auto environment = Environment(display.name());
+        SCOPED_TRACE(xharness::Concat("QUORVEL_PLATFORM_PRESENT=", asked));
+        auto environment = Environment(display.Name());
         environment.emplace_back("QUORVEL_PLATFORM_PRESENT", asked);
         environment.emplace_back("QUORVEL_PLATFORM_VERBOSE", "1");
         xharness::ChildProcess program({ProgramPath}, environment);
-        const auto window = xharness::waitForMappedWindow(display.connection(), "Quorvel", 30s);
-        ASSERT_TRUE(window.has_value()) << program.capturedStderr();
+        const auto window = xharness::WaitForMappedWindow(display.Connection(), "Quorvel", 30s);
+        ASSERT_TRUE(window.has_value()) << program.CapturedStderr();
         xharness::Image image;
         std::vector<std::string> differences;
-        xharness::waitUntil(
+        xharness::WaitUntil(
             [&] {
-                image = xharness::captureWindow(display.connection(), *window);
-                differences = xharness::checkTriangle(image, 0.0);
+                image = xharness::CaptureWindow(display.Connection(), *window);
+                differences = xharness::CheckTriangle(image, 0.0);
                 return differences.empty();
             },
             10s);
         EXPECT_TRUE(differences.empty())
             << Join(differences)
-            << testsupport::SaveFailedScreenshot(image, xharness::concat("-", asked));
+            << testsupport::SaveFailedScreenshot(image, xharness::Concat("-", asked));
         if (first) {
             EXPECT_TRUE(image.pixels == first->pixels) << "differs from the first way's image";
         } else {
             first = image;
         }
-        xharness::focusWindow(display.connection(), *window);
-        xharness::pressKey(display.connection(), XK_Escape);
-        EXPECT_EQ(program.waitExit(30s), 0);
-        EXPECT_NE(program.capturedStderr().find(xharness::concat("Present: ", used, "\n")),
+        xharness::FocusWindow(display.Connection(), *window);
+        xharness::PressKey(display.Connection(), XK_Escape);
+        EXPECT_EQ(program.WaitExit(30s), 0);
+        EXPECT_NE(program.CapturedStderr().find(xharness::Concat("Present: ", used, "\n")),
                   std::string::npos)
-            << program.capturedStderr();
+            << program.CapturedStderr();
     }
 }
 
@@ -285,15 +285,15 @@ class UnusableDesktopDepth : public ::testing::TestWithParam<UnusableDepthCase> 
 TEST_P(UnusableDesktopDepth, ShowsTheMessageAndExitsWithOne) {
     const auto& [name, depth, message] = GetParam();
     xharness::VirtualDisplay display(1280, 1024, depth);
-    xharness::ChildProcess program({ProgramPath}, Environment(display.name()));
-    const auto box = xharness::waitForMappedWindow(display.connection(), "Error", 30s);
-    ASSERT_TRUE(box.has_value()) << program.capturedStderr();
-    EXPECT_FALSE(xharness::anyMappedWindowTitled(display.connection(), "Quorvel"));
-    xharness::requestClose(display.connection(), *box);
-    EXPECT_EQ(program.waitExit(30s), 1);
-    EXPECT_NE(program.capturedStderr().find(xharness::concat("Error: ", message, "\n")),
+    xharness::ChildProcess program({ProgramPath}, Environment(display.Name()));
+    const auto box = xharness::WaitForMappedWindow(display.Connection(), "Error", 30s);
+    ASSERT_TRUE(box.has_value()) << program.CapturedStderr();
+    EXPECT_FALSE(xharness::AnyMappedWindowTitled(display.Connection(), "Quorvel"));
+    xharness::RequestClose(display.Connection(), *box);
+    EXPECT_EQ(program.WaitExit(30s), 1);
+    EXPECT_NE(program.CapturedStderr().find(xharness::Concat("Error: ", message, "\n")),
               std::string::npos)
-        << program.capturedStderr();
+        << program.CapturedStderr();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -306,30 +306,30 @@ TEST(StartupFailure, NoDisplayPrintsTheMessageAndExitsWithOne) {
     // No display at all: no box can be shown, so standard error carries the message (and
     // after it the platform's reason).
     xharness::ChildProcess program({ProgramPath}, Environment(""), {"DISPLAY", "WAYLAND_DISPLAY"});
-    EXPECT_EQ(program.waitExit(30s), 1);
-    EXPECT_EQ(program.capturedStderr().substr(0, ErrorLine.size()), ErrorLine);
+    EXPECT_EQ(program.WaitExit(30s), 1);
+    EXPECT_EQ(program.CapturedStderr().substr(0, ErrorLine.size()), ErrorLine);
 }
 
 TEST(StartupFailure, NoOpenGLShowsTheMessageBoxButNeverTheWindow) {
     xharness::VirtualDisplay display;
-    auto environment = Environment(display.name());
+    auto environment = Environment(display.Name());
     environment.emplace_back("LIBGL_DRIVERS_PATH", "/nonexistent"); // no OpenGL driver to load
     xharness::ChildProcess program({ProgramPath}, environment);
 
     // The modal box, titled with the caption, waits for the user.
-    const auto box = xharness::waitForMappedWindow(display.connection(), "Error", 30s);
-    ASSERT_TRUE(box.has_value()) << program.capturedStderr();
-    EXPECT_FALSE(xharness::anyMappedWindowTitled(display.connection(), "Quorvel"));
-    EXPECT_FALSE(program.waitExit(200ms).has_value()) << "the box did not wait for the user";
-    xharness::requestClose(display.connection(), *box);
+    const auto box = xharness::WaitForMappedWindow(display.Connection(), "Error", 30s);
+    ASSERT_TRUE(box.has_value()) << program.CapturedStderr();
+    EXPECT_FALSE(xharness::AnyMappedWindowTitled(display.Connection(), "Quorvel"));
+    EXPECT_FALSE(program.WaitExit(200ms).has_value()) << "the box did not wait for the user";
+    xharness::RequestClose(display.Connection(), *box);
 
-    EXPECT_EQ(program.waitExit(30s), 1);
-    EXPECT_FALSE(xharness::anyMappedWindowTitled(display.connection(), "Quorvel"));
+    EXPECT_EQ(program.WaitExit(30s), 1);
+    EXPECT_FALSE(xharness::AnyMappedWindowTitled(display.Connection(), "Quorvel"));
     // Mesa may add its own warnings about the missing driver; the message is a line of its own.
     EXPECT_NE(
-        xharness::concat("\n", program.capturedStderr()).find(xharness::concat("\n", ErrorLine)),
+        xharness::Concat("\n", program.CapturedStderr()).find(xharness::Concat("\n", ErrorLine)),
         std::string::npos)
-        << program.capturedStderr();
+        << program.CapturedStderr();
 }
 
 } // namespace

@@ -42,13 +42,13 @@ class TemporaryFile {
 public:
     explicit TemporaryFile(const std::string& stem) {
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = xharness::concat(stem, "-", std::to_string(getpid()), "-", test->name());
+        std::string name = xharness::Concat(stem, "-", std::to_string(getpid()), "-", test->name());
         std::replace(name.begin(), name.end(), '/', '-');
         path_ = (std::filesystem::current_path() / name).string();
         std::filesystem::remove(path_);
     }
     ~TemporaryFile() { std::filesystem::remove(path_); }
-    const std::string& path() const { return path_; }
+    const std::string& Path() const { return path_; }
 
 private:
     std::string path_;
@@ -68,7 +68,7 @@ std::vector<long long> FramesLogged(const std::string& path) {
 
 // CPU time the process has used, in clock ticks.
 long CpuTicks(pid_t pid) {
-    std::ifstream stat(xharness::concat("/proc/", std::to_string(pid), "/stat"));
+    std::ifstream stat(xharness::Concat("/proc/", std::to_string(pid), "/stat"));
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     std::istringstream fields(text.substr(text.rfind(')') + 2));
     std::string field;
@@ -85,28 +85,28 @@ long CpuTicks(pid_t pid) {
 class Running : public ::testing::Test {
 protected:
     void Start(std::vector<std::pair<std::string, std::string>> extra = {}) {
-        extra.emplace_back("DISPLAY", display_.name());
-        extra.emplace_back("QUORVEL_PLATFORM_FRAME_LOG", frames_.path());
+        extra.emplace_back("DISPLAY", display_.Name());
+        extra.emplace_back("QUORVEL_PLATFORM_FRAME_LOG", frames_.Path());
         program_.emplace(std::vector<std::string>{ProgramPath}, extra);
-        const auto window = xharness::waitForMappedWindow(x(), "Quorvel", 30s);
-        ASSERT_TRUE(window.has_value()) << program_->capturedStderr();
+        const auto window = xharness::WaitForMappedWindow(Connection(), "Quorvel", 30s);
+        ASSERT_TRUE(window.has_value()) << program_->CapturedStderr();
         window_ = *window;
     }
 
     void TearDown() override {
-        if (program_ && program_->running()) {
-            xharness::focusWindow(x(), window_);
-            xharness::pressKey(x(), XK_Escape);
-            EXPECT_EQ(program_->waitExit(30s), 0) << program_->capturedStderr();
+        if (program_ && program_->Running()) {
+            xharness::FocusWindow(Connection(), window_);
+            xharness::PressKey(Connection(), XK_Escape);
+            EXPECT_EQ(program_->WaitExit(30s), 0) << program_->CapturedStderr();
         }
     }
 
-    Display* x() { return display_.connection(); }
-    std::size_t FrameCount() { return FramesLogged(frames_.path()).size(); }
+    Display* Connection() { return display_.Connection(); }
+    std::size_t FrameCount() { return FramesLogged(frames_.Path()).size(); }
 
     // Waits until frames come again after the count given.
     bool DrawsAgainAfter(std::size_t count) {
-        return xharness::waitUntil([&] { return FrameCount() > count + 2; }, 10s);
+        return xharness::WaitUntil([&] { return FrameCount() > count + 2; }, 10s);
     }
 
     xharness::VirtualDisplay display_;
@@ -118,7 +118,7 @@ protected:
 TEST_F(Running, KeepsDrawingAtNoMoreThanTheDisplaysPace) {
     ASSERT_NO_FATAL_FAILURE(Start());
     std::this_thread::sleep_for(2s);
-    const std::vector<long long> frames = FramesLogged(frames_.path());
+    const std::vector<long long> frames = FramesLogged(frames_.Path());
     ASSERT_FALSE(frames.empty());
     // The last 1.5 s in three parts: a frame in every part, and no more in all than half as
     // many again as the display's refresh gives.
@@ -152,18 +152,18 @@ class HiddenWindow : public Running, public ::testing::WithParamInterface<Hiding
 TEST_P(HiddenWindow, DrawsNothingAndIdlesUntilShownAgain) {
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_TRUE(DrawsAgainAfter(0));
-    GetParam().hide(x(), window_);
-    XSync(x(), False);
+    GetParam().hide(Connection(), window_);
+    XSync(Connection(), False);
     std::this_thread::sleep_for(300ms); // for the frame in flight
     const std::size_t hidden = FrameCount();
-    const long cpuBefore = CpuTicks(program_->pid());
+    const long cpuBefore = CpuTicks(program_->Pid());
     std::this_thread::sleep_for(1s);
     EXPECT_EQ(FrameCount(), hidden) << "frames drawn while hidden";
     // An idle process: far below the tenth of a second a busy one would use.
-    EXPECT_LT(CpuTicks(program_->pid()) - cpuBefore, sysconf(_SC_CLK_TCK) / 10);
+    EXPECT_LT(CpuTicks(program_->Pid()) - cpuBefore, sysconf(_SC_CLK_TCK) / 10);
 
-    GetParam().show(x(), window_);
-    XSync(x(), False);
+    GetParam().show(Connection(), window_);
+    XSync(Connection(), False);
     EXPECT_TRUE(DrawsAgainAfter(FrameCount())) << "not drawn again once shown";
 }
 
@@ -172,35 +172,35 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         HidingCase{"Unmapped", [](Display* x, Window w) { XUnmapWindow(x, w); },
                    [](Display* x, Window w) { XMapWindow(x, w); }},
-        HidingCase{"Minimised", [](Display* x, Window w) { xharness::setHiddenState(x, w, true); },
-                   [](Display* x, Window w) { xharness::setHiddenState(x, w, false); }},
+        HidingCase{"Minimised", [](Display* x, Window w) { xharness::SetHiddenState(x, w, true); },
+                   [](Display* x, Window w) { xharness::SetHiddenState(x, w, false); }},
         HidingCase{"OffScreen", [](Display* x, Window w) { XMoveWindow(x, w, -3000, -3000); },
                    [](Display* x, Window w) { XMoveWindow(x, w, 80, 80); }}),
     CaseName{});
 
 void PressWithModifier(Display* x, KeySym modifier, KeySym key) {
     XTestFakeKeyEvent(x, XKeysymToKeycode(x, modifier), True, CurrentTime);
-    xharness::pressKey(x, key);
+    xharness::PressKey(x, key);
     XTestFakeKeyEvent(x, XKeysymToKeycode(x, modifier), False, CurrentTime);
     XSync(x, False);
 }
 
 TEST_F(Running, AltEscapeIsNotEscapeButShiftEscapeIs) {
     ASSERT_NO_FATAL_FAILURE(Start());
-    xharness::focusWindow(x(), window_);
-    PressWithModifier(x(), XK_Alt_L, XK_Escape);
-    EXPECT_FALSE(program_->waitExit(1s).has_value()) << "Alt+Escape closed the window";
+    xharness::FocusWindow(Connection(), window_);
+    PressWithModifier(Connection(), XK_Alt_L, XK_Escape);
+    EXPECT_FALSE(program_->WaitExit(1s).has_value()) << "Alt+Escape closed the window";
     EXPECT_TRUE(DrawsAgainAfter(FrameCount()));
-    PressWithModifier(x(), XK_Shift_L, XK_Escape);
-    EXPECT_EQ(program_->waitExit(30s), 0) << program_->capturedStderr();
+    PressWithModifier(Connection(), XK_Shift_L, XK_Escape);
+    EXPECT_EQ(program_->WaitExit(30s), 0) << program_->CapturedStderr();
 }
 
 TEST_F(Running, AltF4ClosesItAsOnThePlatform) {
     ASSERT_NO_FATAL_FAILURE(Start());
-    xharness::focusWindow(x(), window_);
-    PressWithModifier(x(), XK_Alt_L, XK_F4);
-    EXPECT_EQ(program_->waitExit(30s), 0) << program_->capturedStderr();
-    EXPECT_FALSE(xharness::anyMappedWindowTitled(x(), "Quorvel"));
+    xharness::FocusWindow(Connection(), window_);
+    PressWithModifier(Connection(), XK_Alt_L, XK_F4);
+    EXPECT_EQ(program_->WaitExit(30s), 0) << program_->CapturedStderr();
+    EXPECT_FALSE(xharness::AnyMappedWindowTitled(Connection(), "Quorvel"));
 }
 
 // --- Standard streams ---
@@ -276,7 +276,7 @@ public:
     }
 
     std::optional<int> WaitExit(std::chrono::milliseconds timeout) {
-        xharness::waitUntil(
+        xharness::WaitUntil(
             [&] {
                 int status = 0;
                 if (!exitCode_ && waitpid(pid_, &status, WNOHANG) == pid_) {
@@ -306,11 +306,11 @@ TEST_P(ClosedStandardStreams, StillGiveTheWindowAndAnOrdinaryExit) {
     // vblank_mode=0 makes Mesa warn on standard error at once: into the display connection,
     // were that the first descriptor free.
     BareProcess program(GetParam().streams,
-                        {xharness::concat("DISPLAY=", display.name()), "vblank_mode=0"});
-    const auto window = xharness::waitForMappedWindow(display.connection(), "Quorvel", 20s);
+                        {xharness::Concat("DISPLAY=", display.Name()), "vblank_mode=0"});
+    const auto window = xharness::WaitForMappedWindow(display.Connection(), "Quorvel", 20s);
     ASSERT_TRUE(window.has_value()) << "no window";
-    xharness::focusWindow(display.connection(), *window);
-    xharness::pressKey(display.connection(), XK_Escape);
+    xharness::FocusWindow(display.Connection(), *window);
+    xharness::PressKey(display.Connection(), XK_Escape);
     EXPECT_EQ(program.WaitExit(30s), 0);
 }
 
@@ -334,14 +334,14 @@ TEST_P(BrokenStandardError, NeitherKillsNorStopsTheProgramAtAStartupFailure) {
     std::vector<std::string> environment = {"DISPLAY=:65000"}; // no such display
     if (withDisplay) {
         display.emplace();
-        environment = {xharness::concat("DISPLAY=", display->name()),
+        environment = {xharness::Concat("DISPLAY=", display->Name()),
                        "LIBGL_DRIVERS_PATH=/nonexistent"};
     }
     BareProcess program(streams, environment);
     if (withDisplay) {
-        const auto box = xharness::waitForMappedWindow(display->connection(), "Error", 20s);
+        const auto box = xharness::WaitForMappedWindow(display->Connection(), "Error", 20s);
         ASSERT_TRUE(box.has_value()) << "no box; exit " << program.WaitExit(0ms).value_or(-1);
-        xharness::requestClose(display->connection(), *box);
+        xharness::RequestClose(display->Connection(), *box);
     }
     EXPECT_EQ(program.WaitExit(20s), 1);
 }
@@ -358,7 +358,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The processes the program has started (the box's among them).
 std::vector<pid_t> ChildrenOf(pid_t pid) {
-    std::ifstream list(xharness::concat("/proc/", std::to_string(pid), "/task/",
+    std::ifstream list(xharness::Concat("/proc/", std::to_string(pid), "/task/",
                                         std::to_string(pid), "/children"));
     std::vector<pid_t> children;
     for (pid_t child; list >> child;) {
@@ -369,7 +369,7 @@ std::vector<pid_t> ChildrenOf(pid_t pid) {
 
 // Gone, or ended and only waiting to be reaped.
 bool Ended(pid_t pid) {
-    std::ifstream stat(xharness::concat("/proc/", std::to_string(pid), "/stat"));
+    std::ifstream stat(xharness::Concat("/proc/", std::to_string(pid), "/stat"));
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     return text.empty() || text.substr(text.rfind(')') + 2, 1) == "Z";
 }
@@ -384,17 +384,17 @@ class SignalWithBox : public ::testing::TestWithParam<SignalCase> {};
 TEST_P(SignalWithBox, TakesTheBoxWithTheProgram) {
     xharness::VirtualDisplay display;
     xharness::ChildProcess program(
-        {ProgramPath}, {{"DISPLAY", display.name()}, {"LIBGL_DRIVERS_PATH", "/nonexistent"}});
-    ASSERT_TRUE(xharness::waitForMappedWindow(display.connection(), "Error", 30s).has_value())
-        << program.capturedStderr();
-    const std::vector<pid_t> children = ChildrenOf(program.pid());
-    kill(program.pid(), GetParam().signal);
-    EXPECT_EQ(program.waitExit(10s), 128 + GetParam().signal);
-    EXPECT_TRUE(xharness::waitUntil(
-        [&] { return !xharness::anyMappedWindowTitled(display.connection(), "Error"); }, 10s))
+        {ProgramPath}, {{"DISPLAY", display.Name()}, {"LIBGL_DRIVERS_PATH", "/nonexistent"}});
+    ASSERT_TRUE(xharness::WaitForMappedWindow(display.Connection(), "Error", 30s).has_value())
+        << program.CapturedStderr();
+    const std::vector<pid_t> children = ChildrenOf(program.Pid());
+    kill(program.Pid(), GetParam().signal);
+    EXPECT_EQ(program.WaitExit(10s), 128 + GetParam().signal);
+    EXPECT_TRUE(xharness::WaitUntil(
+        [&] { return !xharness::AnyMappedWindowTitled(display.Connection(), "Error"); }, 10s))
         << "the box stayed on the display";
     for (pid_t child : children) {
-        EXPECT_TRUE(xharness::waitUntil([&] { return Ended(child); }, 10s))
+        EXPECT_TRUE(xharness::WaitUntil([&] { return Ended(child); }, 10s))
             << "process " << child << " outlived the program";
     }
 }
@@ -408,7 +408,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalWithBox,
 
 // The standard error's lines from the message on, Mesa's own warnings before it left out.
 std::string FromMessageOn(const std::string& text, const std::string& message) {
-    const std::size_t at = xharness::concat("\n", text).find(xharness::concat("\n", message));
+    const std::size_t at = xharness::Concat("\n", text).find(xharness::Concat("\n", message));
     return at == std::string::npos ? text : text.substr(at);
 }
 
@@ -423,31 +423,31 @@ class DriverColourFormat : public ::testing::TestWithParam<ColourFormatCase> {};
 TEST_P(DriverColourFormat, IsRequiredOfTheDevice) {
     xharness::VirtualDisplay display;
     auto environment = GetParam().driver;
-    environment.emplace_back("DISPLAY", display.name());
+    environment.emplace_back("DISPLAY", display.Name());
     xharness::ChildProcess program({ProgramPath}, environment);
     if (GetParam().drawn) {
-        const auto window = xharness::waitForMappedWindow(display.connection(), "Quorvel", 30s);
-        ASSERT_TRUE(window.has_value()) << program.capturedStderr();
+        const auto window = xharness::WaitForMappedWindow(display.Connection(), "Quorvel", 30s);
+        ASSERT_TRUE(window.has_value()) << program.CapturedStderr();
         std::vector<std::string> differences;
-        xharness::waitUntil(
+        xharness::WaitUntil(
             [&] {
-                differences = xharness::checkTriangle(
-                    xharness::captureWindow(display.connection(), *window), 0.0);
+                differences = xharness::CheckTriangle(
+                    xharness::CaptureWindow(display.Connection(), *window), 0.0);
                 return differences.empty();
             },
             10s);
         EXPECT_TRUE(differences.empty()) << differences.front();
-        xharness::focusWindow(display.connection(), *window);
-        xharness::pressKey(display.connection(), XK_Escape);
-        EXPECT_EQ(program.waitExit(30s), 0);
+        xharness::FocusWindow(display.Connection(), *window);
+        xharness::PressKey(display.Connection(), XK_Escape);
+        EXPECT_EQ(program.WaitExit(30s), 0);
         return;
     }
-    const auto box = xharness::waitForMappedWindow(display.connection(), "Error", 30s);
-    ASSERT_TRUE(box.has_value()) << program.capturedStderr();
-    EXPECT_FALSE(xharness::anyMappedWindowTitled(display.connection(), "Quorvel"));
-    xharness::requestClose(display.connection(), *box);
-    EXPECT_EQ(program.waitExit(30s), 1);
-    const std::string text = FromMessageOn(program.capturedStderr(), NoDevice);
+    const auto box = xharness::WaitForMappedWindow(display.Connection(), "Error", 30s);
+    ASSERT_TRUE(box.has_value()) << program.CapturedStderr();
+    EXPECT_FALSE(xharness::AnyMappedWindowTitled(display.Connection(), "Quorvel"));
+    xharness::RequestClose(display.Connection(), *box);
+    EXPECT_EQ(program.WaitExit(30s), 1);
+    const std::string text = FromMessageOn(program.CapturedStderr(), NoDevice);
     EXPECT_EQ(text.substr(0, NoDevice.size() + 8), NoDevice + "Reason: ") << text;
     EXPECT_NE(text.find("BGRA"), std::string::npos) << text;
 }
@@ -484,7 +484,7 @@ TEST_P(StartupFailureReason, FollowsTheMessageOnALineOfItsOwn) {
     std::vector<std::string> unset = {"WAYLAND_DISPLAY"};
     if (c.depth != 0) {
         display.emplace(1280, 1024, c.depth);
-        environment.emplace_back("DISPLAY", display->name());
+        environment.emplace_back("DISPLAY", display->Name());
     } else if (c.display != nullptr) {
         environment.emplace_back("DISPLAY", c.display);
     } else {
@@ -497,12 +497,12 @@ TEST_P(StartupFailureReason, FollowsTheMessageOnALineOfItsOwn) {
     }
     xharness::ChildProcess program({ProgramPath}, environment, unset);
     if (display) {
-        const auto box = xharness::waitForMappedWindow(display->connection(), "Error", 30s);
-        ASSERT_TRUE(box.has_value()) << program.capturedStderr();
-        xharness::requestClose(display->connection(), *box);
+        const auto box = xharness::WaitForMappedWindow(display->Connection(), "Error", 30s);
+        ASSERT_TRUE(box.has_value()) << program.CapturedStderr();
+        xharness::RequestClose(display->Connection(), *box);
     }
-    EXPECT_EQ(program.waitExit(30s), 1);
-    const std::string text = FromMessageOn(program.capturedStderr(), c.message);
+    EXPECT_EQ(program.WaitExit(30s), 1);
+    const std::string text = FromMessageOn(program.CapturedStderr(), c.message);
     const std::string expected = c.message + "Reason: " + c.reason;
     EXPECT_EQ(text.substr(0, expected.size()), expected) << text;
     if (!display) { // nothing else writes there: the message and the reason are all

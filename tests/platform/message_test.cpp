@@ -36,7 +36,7 @@ class MessageQueue : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         display_ = new xharness::VirtualDisplay(640, 480);
-        setenv("DISPLAY", display_->name().c_str(), 1);
+        setenv("DISPLAY", display_->Name().c_str(), 1);
         WNDCLASSEXA windowClass = {};
         windowClass.cbSize = sizeof windowClass;
         windowClass.lpfnWndProc = Procedure;
@@ -74,7 +74,7 @@ protected:
     }
 
     platform::WindowRecord* Record() { return platform::LiveWindow(window_); }
-    Display* x() { return display_->connection(); }
+    Display* Connection() { return display_->Connection(); }
 
     // The next message. Should GetMessageA still be waiting after wakeAfter, the display is
     // made to send the window a close request, which ends the wait with WM_CLOSE: a test that
@@ -86,8 +86,8 @@ protected:
         std::thread waker([&] {
             std::unique_lock lock(mutex);
             if (!returned.wait_for(lock, wakeAfter, [&] { return done; })) {
-                Display* own = XOpenDisplay(display_->name().c_str());
-                xharness::requestClose(own, native_);
+                Display* own = XOpenDisplay(display_->Name().c_str());
+                xharness::RequestClose(own, native_);
                 XCloseDisplay(own);
             }
         });
@@ -175,8 +175,8 @@ const Hiding Hidings[] = {
     {"unmapped by the window manager", [](Display* x, Window w, HWND) { XUnmapWindow(x, w); },
      [](Display* x, Window w, HWND) { XMapWindow(x, w); }},
     {"minimised (the window manager's hidden state)",
-     [](Display* x, Window w, HWND) { xharness::setHiddenState(x, w, true); },
-     [](Display* x, Window w, HWND) { xharness::setHiddenState(x, w, false); }},
+     [](Display* x, Window w, HWND) { xharness::SetHiddenState(x, w, true); },
+     [](Display* x, Window w, HWND) { xharness::SetHiddenState(x, w, false); }},
     {"moved off the screen", [](Display* x, Window w, HWND) { XMoveWindow(x, w, -3000, -3000); },
      [](Display* x, Window w, HWND) { XMoveWindow(x, w, 100, 100); }},
     {"covered by another window",
@@ -194,19 +194,19 @@ TEST_F(MessageQueue, NoPaintWhileTheWindowCannotBeSeenAndAPaintOnceItCan) {
     for (const Hiding& hiding : Hidings) {
         SCOPED_TRACE(hiding.name);
         Paint();
-        hiding.hide(x(), native_, window_);
-        XSync(x(), False);
+        hiding.hide(Connection(), native_, window_);
+        XSync(Connection(), False);
         InvalidateRect(window_, NULL, FALSE); // as the program does before every wait
         // Once the stand-in has heard of it, no paint is due.
-        EXPECT_TRUE(xharness::waitUntil(
+        EXPECT_TRUE(xharness::WaitUntil(
             [&] {
                 platform::TranslateDisplayEvents();
                 return !platform::PaintDue(*Record());
             },
             5s));
         ExpectWaitForTheDisplay("while the window could not be seen");
-        hiding.show(x(), native_, window_);
-        XSync(x(), False);
+        hiding.show(Connection(), native_, window_);
+        XSync(Connection(), False);
         EXPECT_EQ(Next(10s).message, static_cast<UINT>(WM_PAINT));
     }
 }
@@ -215,7 +215,7 @@ void PressWithModifiers(Display* x, std::initializer_list<KeySym> modifiers, Key
     for (KeySym modifier : modifiers) {
         XTestFakeKeyEvent(x, XKeysymToKeycode(x, modifier), True, CurrentTime);
     }
-    xharness::pressKey(x, key);
+    xharness::PressKey(x, key);
     for (KeySym modifier : modifiers) {
         XTestFakeKeyEvent(x, XKeysymToKeycode(x, modifier), False, CurrentTime);
     }
@@ -239,11 +239,11 @@ TEST_F(MessageQueue, KeysPressedWithAltAloneAreSystemKeys) {
         {{XK_Control_L, XK_Alt_L}, XK_a, 'A', false}, // AltGr on the platform
         {{}, XK_F10, VK_F10, true},
     };
-    xharness::focusWindow(x(), native_);
+    xharness::FocusWindow(Connection(), native_);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << XKeysymToString(c.key) << " with " << c.modifiers.size() << " modifiers");
-        PressWithModifiers(x(), c.modifiers, c.key);
+        PressWithModifiers(Connection(), c.modifiers, c.key);
         // The key's own messages; modifier keys and paints come between.
         std::vector<MSG> key;
         while (key.size() < 2) {
@@ -265,14 +265,14 @@ TEST_F(MessageQueue, KeysPressedWithAltAloneAreSystemKeys) {
 }
 
 TEST_F(MessageQueue, DefaultProcedureClosesOnAltF4AndIgnoresOtherSystemKeys) {
-    xharness::focusWindow(x(), native_);
+    xharness::FocusWindow(Connection(), native_);
     struct Case {
         KeySym key;
         bool closes;
     };
     for (const Case& c : {Case{XK_Escape, false}, Case{XK_F4, true}}) {
         SCOPED_TRACE(XKeysymToString(c.key));
-        PressWithModifiers(x(), {XK_Alt_L}, c.key);
+        PressWithModifiers(Connection(), {XK_Alt_L}, c.key);
         // Everything dispatched until the key has been released and the window destroyed or
         // the display woke the wait (Next's close request, which is not dispatched).
         std::vector<UINT> fetched;

@@ -34,7 +34,7 @@ public:
         return sleeps_.size() > before ? std::optional(sleeps_.back()) : std::nullopt;
     }
 
-    Clock::time_point swappedAt() const { return swappedAt_; }
+    Clock::time_point SwappedAt() const { return swappedAt_; }
 
 private:
     Clock::time_point now_ = Clock::time_point{} + std::chrono::seconds(1);
@@ -88,7 +88,7 @@ TEST(RefreshPacer, SelfPacedSwapsKeepAFixedScheduleAndALateOneRestartsIt) {
     ASSERT_TRUE(pacer.SelfPaced());
     // From the deciding swap on, one period apart however long each frame's work took, as
     // long as it fits in the period.
-    Clock::time_point start = clock.swappedAt();
+    Clock::time_point start = clock.SwappedAt();
     ASSERT_EQ(deadline, start + Period60);
     for (const auto work : {milliseconds(1), milliseconds(10), milliseconds(16), milliseconds(2)}) {
         const auto previous = *deadline;
@@ -97,7 +97,7 @@ TEST(RefreshPacer, SelfPacedSwapsKeepAFixedScheduleAndALateOneRestartsIt) {
     }
     // A frame three periods late: no burst of catching up, the schedule starts at that swap.
     deadline = clock.Swap(pacer, 3 * Period60);
-    start = clock.swappedAt();
+    start = clock.SwappedAt();
     EXPECT_EQ(deadline, start);
     for (int i = 1; i <= 3; ++i) {
         deadline = clock.Swap(pacer, milliseconds(1));

@@ -67,7 +67,7 @@ SceneComparison CompareScenes(const xharness::Image& a, const xharness::Image& b
         for (int x = 0; x < a.width; ++x) {
             const int bx = std::min(b.width - 1, (2 * x + 1) * b.width / (2 * a.width));
             resampled[static_cast<std::size_t>(y) * static_cast<std::size_t>(a.width) +
-                      static_cast<std::size_t>(x)] = b.at(bx, by);
+                      static_cast<std::size_t>(x)] = b.At(bx, by);
         }
     }
     const auto nearA = NearOutline(a.pixels, a.width, a.height, SceneComparison::EdgeReach);

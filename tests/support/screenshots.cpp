@@ -13,7 +13,7 @@ namespace {
 std::string TestName() {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = test != nullptr
-                           ? xharness::concat(test->test_suite_name(), ".", test->name())
+                           ? xharness::Concat(test->test_suite_name(), ".", test->name())
                            : std::string("outside-a-test");
     std::replace(name.begin(), name.end(), '/', '_');
     return name;
@@ -24,21 +24,21 @@ std::string Save(const xharness::Image& image, const std::string& fileName) {
     std::error_code ignored;
     std::filesystem::create_directories(dir, ignored);
     const std::string path = (dir / fileName).string();
-    return xharness::savePng(image, path) ? path : xharness::concat("(could not save ", path, ")");
+    return xharness::SavePng(image, path) ? path : xharness::Concat("(could not save ", path, ")");
 }
 
 } // namespace
 
 std::string SaveScreenshot(const xharness::Image& image, const std::string& suffix) {
-    return Save(image, xharness::concat(TestName(), suffix, ".png"));
+    return Save(image, xharness::Concat(TestName(), suffix, ".png"));
 }
 
 std::string SaveFailedScreenshot(const xharness::Image& shot, const std::string& suffix) {
-    const std::string base = xharness::concat(TestName(), suffix);
-    return xharness::concat("screenshot ", Save(shot, xharness::concat(base, ".png")),
+    const std::string base = xharness::Concat(TestName(), suffix);
+    return xharness::Concat("screenshot ", Save(shot, xharness::Concat(base, ".png")),
                             ", expected image ",
-                            Save(xharness::expectedTriangle(shot.width, shot.height),
-                                 xharness::concat(base, ".expected.png")));
+                            Save(xharness::ExpectedTriangle(shot.width, shot.height),
+                                 xharness::Concat(base, ".expected.png")));
 }
 
 } // namespace testsupport

@@ -32,7 +32,7 @@ Image Shifted(const Image& image, int dx, int dy) {
             const int fromX = x - dx;
             const int fromY = y - dy;
             if (fromX >= 0 && fromX < image.width && fromY >= 0 && fromY < image.height) {
-                At(moved, x, y) = image.at(fromX, fromY);
+                At(moved, x, y) = image.At(fromX, fromY);
             }
         }
     }
@@ -69,25 +69,25 @@ struct CheckCase {
 };
 
 const CheckCase CheckCases[] = {
-    {"Expected", [] { return xharness::expectedTriangle(Width, Height); }, 0.0, nullptr},
+    {"Expected", [] { return xharness::ExpectedTriangle(Width, Height); }, 0.0, nullptr},
     // Under Wine the client area is smaller than the window; the scene is stretched to it.
-    {"ExpectedAtTheWineClientSize", [] { return xharness::expectedTriangle(632, 453); }, 1.0,
+    {"ExpectedAtTheWineClientSize", [] { return xharness::ExpectedTriangle(632, 453); }, 1.0,
      nullptr},
     {"ShiftedOnePixelWithinTheEdgeTolerance",
-     [] { return Shifted(xharness::expectedTriangle(Width, Height), 1, 0); }, 1.0, nullptr},
+     [] { return Shifted(xharness::ExpectedTriangle(Width, Height), 1, 0); }, 1.0, nullptr},
     {"ShiftedOnePixelRight",
-     [] { return Shifted(xharness::expectedTriangle(Width, Height), 1, 0); }, 0.0,
+     [] { return Shifted(xharness::ExpectedTriangle(Width, Height), 1, 0); }, 0.0,
      "pixels outside the triangle are not black"},
-    {"ShiftedOnePixelDown", [] { return Shifted(xharness::expectedTriangle(Width, Height), 0, 1); },
+    {"ShiftedOnePixelDown", [] { return Shifted(xharness::ExpectedTriangle(Width, Height), 0, 1); },
      0.0, "pixels inside the triangle are black"},
     {"GreenAndBlueCornersSwapped",
-     [] { return Mapped(xharness::expectedTriangle(Width, Height), SwapGreenBlue); }, 1.0,
+     [] { return Mapped(xharness::ExpectedTriangle(Width, Height), SwapGreenBlue); }, 1.0,
      "pixels inside the triangle have the wrong colour"},
     {"RedAndBlueBytesSwapped",
-     [] { return Mapped(xharness::expectedTriangle(Width, Height), SwapRedBlue); }, 1.0,
+     [] { return Mapped(xharness::ExpectedTriangle(Width, Height), SwapRedBlue); }, 1.0,
      "colour bytes in the wrong order"},
     {"BlendMissing",
-     [] { return Mapped(xharness::expectedTriangle(Width, Height), FlatApexColour); }, 1.0,
+     [] { return Mapped(xharness::ExpectedTriangle(Width, Height), FlatApexColour); }, 1.0,
      "not a blend of red, green and blue"},
     {"Black",
      [] {
@@ -109,7 +109,7 @@ class CheckTriangle : public ::testing::TestWithParam<CheckCase> {};
 
 TEST_P(CheckTriangle, PassesTheSceneAndNamesEachMistake) {
     const CheckCase& c = GetParam();
-    const auto differences = xharness::checkTriangle(c.make(), c.edgeTolerance);
+    const auto differences = xharness::CheckTriangle(c.make(), c.edgeTolerance);
     if (c.difference == nullptr) {
         EXPECT_TRUE(differences.empty()) << Listed(differences);
         return;
@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Images, CheckTriangle, ::testing::ValuesIn(CheckCases),
 // The expected image itself, against what the scene is: a red apex at the top, a green left
 // and a blue right corner, on black, covering as many pixels as Direct3D does.
 TEST(ExpectedTriangle, HasRedApexGreenLeftBlueRightOnBlack) {
-    const Image image = xharness::expectedTriangle(Width, Height);
+    const Image image = xharness::ExpectedTriangle(Width, Height);
     ASSERT_EQ(image.width, Width);
     ASSERT_EQ(image.height, Height);
     auto level = [](std::uint32_t p, int shift) { return static_cast<int>(p >> shift & 0xFF); };
@@ -138,7 +138,7 @@ TEST(ExpectedTriangle, HasRedApexGreenLeftBlueRightOnBlack) {
     };
     for (const Sample s : {Sample{"apex", 320, 116, 16}, Sample{"left", 197, 366, 8},
                            Sample{"right", 443, 366, 0}}) {
-        const std::uint32_t p = image.at(s.x, s.y);
+        const std::uint32_t p = image.At(s.x, s.y);
         for (int other : {16, 8, 0}) {
             if (other != s.shift) {
                 EXPECT_GT(level(p, s.shift), 4 * level(p, other))
@@ -146,13 +146,13 @@ TEST(ExpectedTriangle, HasRedApexGreenLeftBlueRightOnBlack) {
             }
         }
     }
-    EXPECT_EQ(image.at(0, 0), 0u);
-    EXPECT_EQ(image.at(320, 105), 0u); // above the apex
+    EXPECT_EQ(image.At(0, 0), 0u);
+    EXPECT_EQ(image.At(320, 105), 0u); // above the apex
     int lit = 0;
     for (const std::uint32_t p : image.pixels) {
         lit += p != 0 ? 1 : 0;
     }
-    EXPECT_EQ(lit, xharness::expectedCoverage(Width, Height));
+    EXPECT_EQ(lit, xharness::ExpectedCoverage(Width, Height));
 }
 
 } // namespace

@@ -48,7 +48,7 @@ std::optional<std::string> MissingPiece() {
         return "Wine is not installed (bash scripts/deps.sh test installs it)";
     }
     if (!std::filesystem::exists(WindowsExe)) {
-        return xharness::concat(WindowsExe, " is missing: build the windows preset first ",
+        return xharness::Concat(WindowsExe, " is missing: build the windows preset first ",
                                 "(cmake --workflow --preset windows)");
     }
     return std::nullopt;
@@ -62,11 +62,11 @@ protected:
         }
         windowManager_.emplace(
             std::vector<std::string>{WindowManager},
-            std::vector<std::pair<std::string, std::string>>{{"DISPLAY", display_.name()}});
-        ASSERT_TRUE(xharness::waitUntil(
-            [&] { return windowManager_->capturedStderr().find("ready") != std::string::npos; },
+            std::vector<std::pair<std::string, std::string>>{{"DISPLAY", display_.Name()}});
+        ASSERT_TRUE(xharness::WaitUntil(
+            [&] { return windowManager_->CapturedStderr().find("ready") != std::string::npos; },
             10s))
-            << "test window manager: " << windowManager_->capturedStderr();
+            << "test window manager: " << windowManager_->CapturedStderr();
     }
 
     void TearDown() override {
@@ -84,13 +84,13 @@ protected:
     std::optional<int> Wine(std::vector<std::string> argv) {
         ChildProcess tool(
             std::move(argv),
-            {{"WINEPREFIX", WinePrefix}, {"WINEDEBUG", "-all"}, {"DISPLAY", display_.name()}});
-        return tool.waitExit(60s);
+            {{"WINEPREFIX", WinePrefix}, {"WINEDEBUG", "-all"}, {"DISPLAY", display_.Name()}});
+        return tool.WaitExit(60s);
     }
 
     std::unique_ptr<ChildProcess>
     Launch(std::vector<std::pair<std::string, std::string>> env = {}) {
-        env.emplace_back("DISPLAY", display_.name());
+        env.emplace_back("DISPLAY", display_.Name());
         return std::make_unique<ChildProcess>(
             std::vector<std::string>{WineRun, WinePrefix, WindowsExe}, std::move(env));
     }
@@ -98,17 +98,17 @@ protected:
     // Waits for the main window and for a frame in it that matches the expected scene; fails
     // the test (saving the screenshot) when none does.
     std::optional<Window> WaitForScene(ChildProcess& program, Image& shot) {
-        const auto window = xharness::waitForMappedWindow(conn(), "Quorvel", LaunchTimeout);
+        const auto window = xharness::WaitForMappedWindow(Connection(), "Quorvel", LaunchTimeout);
         if (!window) {
             ADD_FAILURE() << "no \"Quorvel\" window appeared; Wine said:\n"
-                          << program.capturedStderr();
+                          << program.CapturedStderr();
             return std::nullopt;
         }
         std::vector<std::string> problems;
-        const bool drawn = xharness::waitUntil(
+        const bool drawn = xharness::WaitUntil(
             [&] {
-                shot = xharness::captureWindow(conn(), *window);
-                problems = xharness::checkTriangle(shot);
+                shot = xharness::CaptureWindow(Connection(), *window);
+                problems = xharness::CheckTriangle(shot);
                 return problems.empty();
             },
             FrameTimeout);
@@ -126,7 +126,7 @@ protected:
         return window;
     }
 
-    Display* conn() { return display_.connection(); }
+    Display* Connection() { return display_.Connection(); }
 
     VirtualDisplay display_;
     std::optional<ChildProcess> windowManager_;
@@ -145,9 +145,9 @@ TEST_F(WineProgram, ShowsTheSceneAndEscapeEndsWithZero) {
               << std::chrono::duration_cast<std::chrono::milliseconds>(firstFrame).count()
               << " ms after launch, client area " << shot.width << "x" << shot.height << "\n";
 
-    xharness::focusWindow(conn(), *window);
-    xharness::pressKey(conn(), XK_Escape);
-    EXPECT_EQ(program->waitExit(ExitTimeout), 0) << program->capturedStderr();
+    xharness::FocusWindow(Connection(), *window);
+    xharness::PressKey(Connection(), XK_Escape);
+    EXPECT_EQ(program->WaitExit(ExitTimeout), 0) << program->CapturedStderr();
 }
 
 TEST_F(WineProgram, CloseRequestEndsWithZero) {
@@ -156,14 +156,14 @@ TEST_F(WineProgram, CloseRequestEndsWithZero) {
     const auto window = WaitForScene(*program, shot);
     ASSERT_TRUE(window);
     // A key other than Escape changes nothing: the window stays and keeps the scene.
-    xharness::focusWindow(conn(), *window);
-    xharness::pressKey(conn(), XK_space);
-    EXPECT_FALSE(program->waitExit(500ms));
-    EXPECT_TRUE(xharness::checkTriangle(xharness::captureWindow(conn(), *window)).empty());
+    xharness::FocusWindow(Connection(), *window);
+    xharness::PressKey(Connection(), XK_space);
+    EXPECT_FALSE(program->WaitExit(500ms));
+    EXPECT_TRUE(xharness::CheckTriangle(xharness::CaptureWindow(Connection(), *window)).empty());
 
-    xharness::requestClose(conn(), *window);
-    EXPECT_EQ(program->waitExit(ExitTimeout), 0) << program->capturedStderr();
-    EXPECT_FALSE(xharness::anyMappedWindowTitled(conn(), "Quorvel"));
+    xharness::RequestClose(Connection(), *window);
+    EXPECT_EQ(program->WaitExit(ExitTimeout), 0) << program->CapturedStderr();
+    EXPECT_FALSE(xharness::AnyMappedWindowTitled(Connection(), "Quorvel"));
 }
 
 TEST_F(WineProgram, WithoutOpenGLShowsTheErrorBoxAndEndsWithOne) {
@@ -175,14 +175,15 @@ TEST_F(WineProgram, WithoutOpenGLShowsTheErrorBoxAndEndsWithOne) {
 
     bool sawMainWindow = false;
     std::optional<Window> box;
-    xharness::waitUntil(
+    xharness::WaitUntil(
         [&] {
-            sawMainWindow = sawMainWindow || xharness::anyMappedWindowTitled(conn(), "Quorvel");
-            box = xharness::waitForMappedWindow(conn(), "Error", 0ms);
-            return box.has_value() || !program->running();
+            sawMainWindow =
+                sawMainWindow || xharness::AnyMappedWindowTitled(Connection(), "Quorvel");
+            box = xharness::WaitForMappedWindow(Connection(), "Error", 0ms);
+            return box.has_value() || !program->Running();
         },
         LaunchTimeout);
-    ASSERT_TRUE(box) << "no \"Error\" box appeared; Wine said:\n" << program->capturedStderr();
+    ASSERT_TRUE(box) << "no \"Error\" box appeared; Wine said:\n" << program->CapturedStderr();
 
     // The box carries the text of the step that failed: Direct3DCreate8 returns null without a
     // loadable OpenGL.
@@ -190,9 +191,9 @@ TEST_F(WineProgram, WithoutOpenGLShowsTheErrorBoxAndEndsWithOne) {
                           "[0-9a-f]+ \"([^\"]*)\",00000000\\)");
     std::smatch match;
     std::string trace;
-    xharness::waitUntil(
+    xharness::WaitUntil(
         [&] {
-            trace = program->capturedStderr();
+            trace = program->CapturedStderr();
             return std::regex_search(trace, match, call);
         },
         5s);
@@ -201,19 +202,20 @@ TEST_F(WineProgram, WithoutOpenGLShowsTheErrorBoxAndEndsWithOne) {
     EXPECT_EQ(match[2].str(), "Error");
 
     // Dismissing the box ends the process with 1, and the main window never shows.
-    xharness::focusWindow(conn(), *box);
-    xharness::pressKey(conn(), XK_Return);
+    xharness::FocusWindow(Connection(), *box);
+    xharness::PressKey(Connection(), XK_Return);
     std::optional<int> code;
-    xharness::waitUntil(
+    xharness::WaitUntil(
         [&] {
-            sawMainWindow = sawMainWindow || xharness::anyMappedWindowTitled(conn(), "Quorvel");
-            code = program->waitExit(0ms);
+            sawMainWindow =
+                sawMainWindow || xharness::AnyMappedWindowTitled(Connection(), "Quorvel");
+            code = program->WaitExit(0ms);
             return code.has_value();
         },
         ExitTimeout);
     EXPECT_EQ(code, 1);
     EXPECT_FALSE(sawMainWindow);
-    EXPECT_FALSE(xharness::anyMappedWindowTitled(conn(), "Quorvel"));
+    EXPECT_FALSE(xharness::AnyMappedWindowTitled(Connection(), "Quorvel"));
 }
 
 #ifdef QUORVEL_NATIVE_EXE
@@ -223,18 +225,18 @@ TEST_F(WineProgram, ShowsTheSameImageAsTheNativeBuild) {
         auto program = Launch();
         const auto window = WaitForScene(*program, wineShot);
         ASSERT_TRUE(window);
-        xharness::focusWindow(conn(), *window);
-        xharness::pressKey(conn(), XK_Escape);
-        ASSERT_EQ(program->waitExit(ExitTimeout), 0);
+        xharness::FocusWindow(Connection(), *window);
+        xharness::PressKey(Connection(), XK_Escape);
+        ASSERT_EQ(program->WaitExit(ExitTimeout), 0);
     }
     Image nativeShot;
     {
-        ChildProcess program({QUORVEL_NATIVE_EXE}, {{"DISPLAY", display_.name()}});
+        ChildProcess program({QUORVEL_NATIVE_EXE}, {{"DISPLAY", display_.Name()}});
         const auto window = WaitForScene(program, nativeShot);
         ASSERT_TRUE(window);
-        xharness::focusWindow(conn(), *window);
-        xharness::pressKey(conn(), XK_Escape);
-        ASSERT_EQ(program.waitExit(ExitTimeout), 0) << program.capturedStderr();
+        xharness::FocusWindow(Connection(), *window);
+        xharness::PressKey(Connection(), XK_Escape);
+        ASSERT_EQ(program.WaitExit(ExitTimeout), 0) << program.CapturedStderr();
     }
 
     const SceneComparison comparison = CompareScenes(wineShot, nativeShot);

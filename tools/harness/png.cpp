@@ -6,7 +6,7 @@
 
 namespace xharness {
 
-bool savePng(const Image& image, const std::string& path) {
+bool SavePng(const Image& image, const std::string& path) {
     if (image.width <= 0 || image.height <= 0) {
         return false;
     }
@@ -26,7 +26,7 @@ bool savePng(const Image& image, const std::string& path) {
         png_write_info(png, info);
         for (int y = 0; y < image.height; ++y) {
             for (int x = 0; x < image.width; ++x) {
-                const std::uint32_t p = image.at(x, y);
+                const std::uint32_t p = image.At(x, y);
                 row[static_cast<std::size_t>(x) * 3 + 0] = static_cast<png_byte>(p >> 16);
                 row[static_cast<std::size_t>(x) * 3 + 1] = static_cast<png_byte>(p >> 8);
                 row[static_cast<std::size_t>(x) * 3 + 2] = static_cast<png_byte>(p);

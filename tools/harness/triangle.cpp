@@ -22,7 +22,7 @@ struct Triangle {
     double twiceArea;
 };
 
-Triangle projectedTriangle(int width, int height) {
+Triangle ProjectedTriangle(int width, int height) {
     // Projection as the program builds it (fovY 1.0472, aspect 0.75, near 1, far 100), in 32-bit
     // floats like the device; the world moves the triangle to z = -1.5, hence w = 1.5.
     const float half = 1.0472f * 0.5f;
@@ -43,13 +43,13 @@ Triangle projectedTriangle(int width, int height) {
 }
 
 // Edge k runs from v[k] to v[k+1]; positive inside.
-double edgeFunction(const Triangle& t, int k, Point p) {
+double EdgeFunction(const Triangle& t, int k, Point p) {
     const Point a = t.v[k];
     const Point b = t.v[(k + 1) % 3];
     return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
 }
 
-double edgeLength(const Triangle& t, int k) {
+double EdgeLength(const Triangle& t, int k) {
     const Point a = t.v[k];
     const Point b = t.v[(k + 1) % 3];
     return std::hypot(b.x - a.x, b.y - a.y);
@@ -57,16 +57,16 @@ double edgeLength(const Triangle& t, int k) {
 
 // Top-left rule for a clockwise triangle on a y-down screen: left edges go up, top edges are
 // horizontal and go right.
-bool ownsBoundary(const Triangle& t, int k) {
+bool OwnsBoundary(const Triangle& t, int k) {
     const Point a = t.v[k];
     const Point b = t.v[(k + 1) % 3];
     return b.y < a.y || (b.y == a.y && b.x > a.x);
 }
 
-bool covered(const Triangle& t, Point p) {
+bool Covered(const Triangle& t, Point p) {
     for (int k = 0; k < 3; ++k) {
-        const double e = edgeFunction(t, k, p);
-        if (e < 0 || (e == 0 && !ownsBoundary(t, k))) {
+        const double e = EdgeFunction(t, k, p);
+        if (e < 0 || (e == 0 && !OwnsBoundary(t, k))) {
             return false;
         }
     }
@@ -75,46 +75,46 @@ bool covered(const Triangle& t, Point p) {
 
 // The colour Direct3D's Gouraud shading gives the point, as red, green, blue levels (not yet
 // clamped: points outside the triangle get weights outside 0..1).
-std::array<int, 3> blend(const Triangle& t, Point p) {
+std::array<int, 3> Blend(const Triangle& t, Point p) {
     // Barycentric weights: edge k is opposite vertex k+2 (apex, right, left order).
-    const double red = edgeFunction(t, 1, p) / t.twiceArea;   // apex
-    const double blue = edgeFunction(t, 2, p) / t.twiceArea;  // right corner
-    const double green = edgeFunction(t, 0, p) / t.twiceArea; // left corner
+    const double red = EdgeFunction(t, 1, p) / t.twiceArea;   // apex
+    const double blue = EdgeFunction(t, 2, p) / t.twiceArea;  // right corner
+    const double green = EdgeFunction(t, 0, p) / t.twiceArea; // left corner
     return {static_cast<int>(std::lround(255 * red)), static_cast<int>(std::lround(255 * green)),
             static_cast<int>(std::lround(255 * blue))};
 }
 
-std::string hex(std::uint32_t pixel) {
+std::string Hex(std::uint32_t pixel) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%06X", pixel & 0xFFFFFFu);
     return text;
 }
 
-std::string at(int x, int y) {
-    return concat("(", std::to_string(x), ",", std::to_string(y), ")");
+std::string At(int x, int y) {
+    return Concat("(", std::to_string(x), ",", std::to_string(y), ")");
 }
 
-int channel(std::uint32_t pixel, int shift) {
+int Channel(std::uint32_t pixel, int shift) {
     return static_cast<int>((pixel >> shift) & 0xFF);
 }
-int brightest(std::uint32_t p) {
-    return std::max({channel(p, 16), channel(p, 8), channel(p, 0)});
+int Brightest(std::uint32_t p) {
+    return std::max({Channel(p, 16), Channel(p, 8), Channel(p, 0)});
 }
 
 } // namespace
 
-int expectedCoverage(int width, int height) {
-    const Triangle t = projectedTriangle(width, height);
+int ExpectedCoverage(int width, int height) {
+    const Triangle t = ProjectedTriangle(width, height);
     int count = 0;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            count += covered(t, {static_cast<double>(x), static_cast<double>(y)}) ? 1 : 0;
+            count += Covered(t, {static_cast<double>(x), static_cast<double>(y)}) ? 1 : 0;
         }
     }
     return count;
 }
 
-Image expectedTriangle(int width, int height) {
+Image ExpectedTriangle(int width, int height) {
     Image image;
     if (width <= 0 || height <= 0) {
         return image;
@@ -122,12 +122,12 @@ Image expectedTriangle(int width, int height) {
     image.width = width;
     image.height = height;
     image.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-    const Triangle t = projectedTriangle(width, height);
+    const Triangle t = ProjectedTriangle(width, height);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const Point p{static_cast<double>(x), static_cast<double>(y)};
-            if (covered(t, p)) {
-                const std::array<int, 3> c = blend(t, p);
+            if (Covered(t, p)) {
+                const std::array<int, 3> c = Blend(t, p);
                 image.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
                              static_cast<std::size_t>(x)] =
                     static_cast<std::uint32_t>(std::clamp(c[0], 0, 255)) << 16 |
@@ -139,7 +139,7 @@ Image expectedTriangle(int width, int height) {
     return image;
 }
 
-std::vector<std::string> checkTriangle(const Image& image, double edgeTolerance) {
+std::vector<std::string> CheckTriangle(const Image& image, double edgeTolerance) {
     std::vector<std::string> differences;
     if (image.width <= 0 || image.height <= 0 ||
         image.pixels.size() !=
@@ -147,7 +147,7 @@ std::vector<std::string> checkTriangle(const Image& image, double edgeTolerance)
         differences.push_back("no image");
         return differences;
     }
-    const Triangle t = projectedTriangle(image.width, image.height);
+    const Triangle t = ProjectedTriangle(image.width, image.height);
     // Colours are compared within this many levels per channel: the blend is linear over a
     // couple of hundred pixels, so a sample shifted by a pixel changes it by one or two levels.
     const int colourTolerance = 12;
@@ -162,18 +162,18 @@ std::vector<std::string> checkTriangle(const Image& image, double edgeTolerance)
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
             const Point p{static_cast<double>(x), static_cast<double>(y)};
-            const std::uint32_t pixel = image.at(x, y);
-            const bool lit = brightest(pixel) >= 40;
+            const std::uint32_t pixel = image.At(x, y);
+            const bool lit = Brightest(pixel) >= 40;
             coveredCount += lit ? 1 : 0;
             double inside = 1e300; // distance inside the nearest edge, negative outside
             double e[3];
             for (int k = 0; k < 3; ++k) {
-                e[k] = edgeFunction(t, k, p);
-                inside = std::min(inside, e[k] / edgeLength(t, k));
+                e[k] = EdgeFunction(t, k, p);
+                inside = std::min(inside, e[k] / EdgeLength(t, k));
             }
             bool wantLit;
             if (edgeTolerance <= 0) {
-                wantLit = covered(t, p);
+                wantLit = Covered(t, p);
             } else if (inside > edgeTolerance) {
                 wantLit = true;
             } else if (inside < -edgeTolerance) {
@@ -182,19 +182,19 @@ std::vector<std::string> checkTriangle(const Image& image, double edgeTolerance)
                 continue; // within the tolerance of an edge: either is right
             }
             if (!wantLit) {
-                if (brightest(pixel) > 16 && strayCount++ == 0) {
-                    firstStray = concat(at(x, y), " is ", hex(pixel));
+                if (Brightest(pixel) > 16 && strayCount++ == 0) {
+                    firstStray = Concat(At(x, y), " is ", Hex(pixel));
                 }
                 continue;
             }
             if (!lit) {
                 if (missingCount++ == 0) {
-                    firstMissing = concat(at(x, y), " is ", hex(pixel));
+                    firstMissing = Concat(At(x, y), " is ", Hex(pixel));
                 }
                 continue;
             }
-            const std::array<int, 3> want = blend(t, p);
-            const int got[3] = {channel(pixel, 16), channel(pixel, 8), channel(pixel, 0)};
+            const std::array<int, 3> want = Blend(t, p);
+            const int got[3] = {Channel(pixel, 16), Channel(pixel, 8), Channel(pixel, 0)};
             for (int c = 0; c < 3; ++c) {
                 if (std::abs(want[c] - got[c]) > colourTolerance) {
                     if (wrongColourCount++ == 0) {
@@ -203,7 +203,7 @@ std::vector<std::string> checkTriangle(const Image& image, double edgeTolerance)
                                       std::clamp(want[0], 0, 255), std::clamp(want[1], 0, 255),
                                       std::clamp(want[2], 0, 255));
                         firstWrongColour =
-                            concat(at(x, y), " is ", hex(pixel), ", expected about ", expected);
+                            Concat(At(x, y), " is ", Hex(pixel), ", expected about ", expected);
                     }
                     break;
                 }
@@ -214,36 +214,36 @@ std::vector<std::string> checkTriangle(const Image& image, double edgeTolerance)
     // The mistakes that are easiest to make get a message of their own.
     const int apexX = static_cast<int>(std::lround(t.v[0].x));
     const int apexY = std::min(image.height - 1, static_cast<int>(std::ceil(t.v[0].y)) + 2);
-    const std::uint32_t apex = image.at(std::clamp(apexX, 0, image.width - 1), apexY);
-    if (channel(apex, 0) > 2 * channel(apex, 16) + 20) {
-        differences.push_back(concat("the apex ", at(apexX, apexY), " is blue (", hex(apex),
+    const std::uint32_t apex = image.At(std::clamp(apexX, 0, image.width - 1), apexY);
+    if (Channel(apex, 0) > 2 * Channel(apex, 16) + 20) {
+        differences.push_back(Concat("the apex ", At(apexX, apexY), " is blue (", Hex(apex),
                                      "), not red: colour bytes in the wrong order"));
     }
     const int centreX = static_cast<int>((t.v[0].x + t.v[1].x + t.v[2].x) / 3);
     const int centreY = static_cast<int>((t.v[0].y + t.v[1].y + t.v[2].y) / 3);
-    const std::uint32_t centre = image.at(centreX, centreY);
-    if (channel(centre, 16) < 60 || channel(centre, 8) < 60 || channel(centre, 0) < 60) {
-        differences.push_back(concat("the centre ", at(centreX, centreY), " is ", hex(centre),
+    const std::uint32_t centre = image.At(centreX, centreY);
+    if (Channel(centre, 16) < 60 || Channel(centre, 8) < 60 || Channel(centre, 0) < 60) {
+        differences.push_back(Concat("the centre ", At(centreX, centreY), " is ", Hex(centre),
                                      ", not a blend of red, green and blue"));
     }
     if (strayCount > 0) {
-        differences.push_back(concat(std::to_string(strayCount),
+        differences.push_back(Concat(std::to_string(strayCount),
                                      " pixels outside the triangle are not black; first ",
                                      firstStray));
     }
     if (missingCount > 0) {
-        differences.push_back(concat(std::to_string(missingCount),
+        differences.push_back(Concat(std::to_string(missingCount),
                                      " pixels inside the triangle are black; first ",
                                      firstMissing));
     }
     if (wrongColourCount > 0) {
-        differences.push_back(concat(std::to_string(wrongColourCount),
+        differences.push_back(Concat(std::to_string(wrongColourCount),
                                      " pixels inside the triangle have the wrong colour; first ",
                                      firstWrongColour));
     }
     if (edgeTolerance <= 0 && !differences.empty()) {
-        differences.push_back(concat(std::to_string(coveredCount), " pixels lit, Direct3D covers ",
-                                     std::to_string(expectedCoverage(image.width, image.height))));
+        differences.push_back(Concat(std::to_string(coveredCount), " pixels lit, Direct3D covers ",
+                                     std::to_string(ExpectedCoverage(image.width, image.height))));
     }
     return differences;
 }

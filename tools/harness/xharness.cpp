@@ -23,14 +23,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-[[noreturn]] void fail(const std::string& what) {
-    throw std::runtime_error(errno ? concat(what, ": ", std::strerror(errno)) : what);
+[[noreturn]] void Fail(const std::string& what) {
+    throw std::runtime_error(errno ? Concat(what, ": ", std::strerror(errno)) : what);
 }
 
 // Starts argv with the given environment. In the child, stdinFd/stderrFd (when not -1) replace
 // standard input/error and keepFd (when not -1) stays open as itself; the child is killed if
 // the harness dies. Only async-signal-safe calls happen between fork and exec.
-pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int stderrFd,
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int stderrFd,
             int keepFd) {
     std::vector<char*> args;
     for (const auto& a : argv) {
@@ -46,7 +46,7 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
 
     const pid_t pid = fork();
     if (pid < 0) {
-        fail("fork");
+        Fail("fork");
     }
     if (pid == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -68,7 +68,7 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
 }
 
 // Waits for pid to exit for at most timeout; returns its wait status.
-std::optional<int> waitPid(pid_t pid, milliseconds timeout) {
+std::optional<int> WaitPid(pid_t pid, milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;
     for (;;) {
         int status = 0;
@@ -86,15 +86,15 @@ std::optional<int> waitPid(pid_t pid, milliseconds timeout) {
     }
 }
 
-void stopProcess(pid_t pid) {
+void StopProcess(pid_t pid) {
     kill(pid, SIGTERM);
-    if (!waitPid(pid, milliseconds(5000))) {
+    if (!WaitPid(pid, milliseconds(5000))) {
         kill(pid, SIGKILL);
-        waitPid(pid, milliseconds(5000));
+        WaitPid(pid, milliseconds(5000));
     }
 }
 
-std::optional<std::string> textProperty(Display* display, Window window, const char* name,
+std::optional<std::string> TextProperty(Display* display, Window window, const char* name,
                                         const char* type) {
     const Atom property = XInternAtom(display, name, False);
     const Atom wanted = XInternAtom(display, type, False);
@@ -118,15 +118,15 @@ std::optional<std::string> textProperty(Display* display, Window window, const c
 
 // Errors about windows that vanish while being inspected are expected; they must not end the
 // harness (Xlib's default handler exits).
-int ignoreErrors(Display*, XErrorEvent*) {
+int IgnoreErrors(Display*, XErrorEvent*) {
     return 0;
 }
 
-void findViewable(Display* display, Window window, const std::string& title,
+void FindViewable(Display* display, Window window, const std::string& title,
                   std::vector<Window>& found) {
     XWindowAttributes attributes;
     if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable &&
-        windowTitle(display, window) == title) {
+        WindowTitle(display, window) == title) {
         found.push_back(window);
     }
     Window root = 0;
@@ -137,17 +137,17 @@ void findViewable(Display* display, Window window, const std::string& title,
         return;
     }
     for (unsigned int i = 0; i < count; ++i) {
-        findViewable(display, children[i], title, found);
+        FindViewable(display, children[i], title, found);
     }
     if (children != nullptr) {
         XFree(children);
     }
 }
 
-std::vector<Window> viewableWindowsTitled(Display* display, const std::string& title) {
+std::vector<Window> ViewableWindowsTitled(Display* display, const std::string& title) {
     XSync(display, False);
     std::vector<Window> found;
-    findViewable(display, DefaultRootWindow(display), title, found);
+    FindViewable(display, DefaultRootWindow(display), title, found);
     XSync(display, False);
     return found;
 }
@@ -160,10 +160,10 @@ VirtualDisplay::VirtualDisplay(int width, int height, int depth,
                                const std::vector<std::string>& options) {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) {
-        fail("pipe");
+        Fail("pipe");
     }
     const std::string screen =
-        concat(std::to_string(width), "x", std::to_string(height), "x", std::to_string(depth));
+        Concat(std::to_string(width), "x", std::to_string(height), "x", std::to_string(depth));
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
         env.emplace_back(*e);
@@ -174,7 +174,7 @@ VirtualDisplay::VirtualDisplay(int width, int height, int depth,
                                      "-screen",   "0",          screen,
                                      "-nolisten", "tcp",        "-noreset"};
     argv.insert(argv.end(), options.begin(), options.end());
-    pid_ = spawn(argv, env, log != nullptr ? -1 : devNull, pipeFds[1]);
+    pid_ = Spawn(argv, env, log != nullptr ? -1 : devNull, pipeFds[1]);
     close(devNull);
     close(pipeFds[1]);
 
@@ -196,17 +196,17 @@ VirtualDisplay::VirtualDisplay(int width, int height, int depth,
     }
     close(pipeFds[0]);
     if (number.find('\n') == std::string::npos) {
-        stopProcess(pid_);
+        StopProcess(pid_);
         errno = 0;
-        fail("Xvfb did not report a display number");
+        Fail("Xvfb did not report a display number");
     }
-    name_ = concat(":", number.substr(0, number.find('\n')));
-    XSetErrorHandler(ignoreErrors);
+    name_ = Concat(":", number.substr(0, number.find('\n')));
+    XSetErrorHandler(IgnoreErrors);
     connection_ = XOpenDisplay(name_.c_str());
     if (connection_ == nullptr) {
-        stopProcess(pid_);
+        StopProcess(pid_);
         errno = 0;
-        fail(concat("cannot connect to Xvfb on ", name_));
+        Fail(Concat("cannot connect to Xvfb on ", name_));
     }
 }
 
@@ -214,7 +214,7 @@ VirtualDisplay::~VirtualDisplay() {
     if (connection_ != nullptr) {
         XCloseDisplay(connection_);
     }
-    stopProcess(pid_);
+    StopProcess(pid_);
 }
 
 // --- ChildProcess ---
@@ -243,21 +243,21 @@ ChildProcess::ChildProcess(std::vector<std::string> argv,
         }
     }
     for (const auto& [k, v] : env) {
-        environment.push_back(concat(k, "=", v));
+        environment.push_back(Concat(k, "=", v));
     }
 
     int errPipe[2];
     if (pipe2(errPipe, O_CLOEXEC) != 0 || pipe2(stopPipe_, O_CLOEXEC) != 0) {
-        fail("pipe");
+        Fail("pipe");
     }
-    pid_ = spawn(argv, environment, errPipe[1], -1);
+    pid_ = Spawn(argv, environment, errPipe[1], -1);
     close(errPipe[1]);
-    reader_ = std::thread([this, fd = errPipe[0]] { readStderr(fd); });
+    reader_ = std::thread([this, fd = errPipe[0]] { ReadStderr(fd); });
 }
 
 ChildProcess::~ChildProcess() {
     if (!exitCode_) {
-        stopProcess(pid_);
+        StopProcess(pid_);
     }
     // Stop the reader even if a grandchild still holds the pipe open.
     const char stop = 1;
@@ -267,7 +267,7 @@ ChildProcess::~ChildProcess() {
     close(stopPipe_[1]);
 }
 
-void ChildProcess::readStderr(int fd) {
+void ChildProcess::ReadStderr(int fd) {
     for (;;) {
         pollfd p[2] = {{fd, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
         if (poll(p, 2, -1) < 0) {
@@ -296,9 +296,9 @@ void ChildProcess::readStderr(int fd) {
     drained_.notify_all();
 }
 
-std::optional<int> ChildProcess::waitExit(std::chrono::milliseconds timeout) {
+std::optional<int> ChildProcess::WaitExit(std::chrono::milliseconds timeout) {
     if (!exitCode_) {
-        if (const auto status = waitPid(pid_, timeout)) {
+        if (const auto status = WaitPid(pid_, timeout)) {
             exitCode_ = WIFEXITED(*status)     ? WEXITSTATUS(*status)
                         : WIFSIGNALED(*status) ? 128 + WTERMSIG(*status)
                                                : -1;
@@ -307,11 +307,11 @@ std::optional<int> ChildProcess::waitExit(std::chrono::milliseconds timeout) {
     return exitCode_;
 }
 
-bool ChildProcess::running() {
-    return !waitExit(milliseconds(0));
+bool ChildProcess::Running() {
+    return !WaitExit(milliseconds(0));
 }
 
-std::string ChildProcess::capturedStderr() {
+std::string ChildProcess::CapturedStderr() {
     std::unique_lock lock(mutex_);
     if (exitCode_) {
         drained_.wait_for(lock, milliseconds(2000), [this] { return eof_; });
@@ -321,12 +321,12 @@ std::string ChildProcess::capturedStderr() {
 
 // --- Windows ---
 
-std::optional<Window> waitForMappedWindow(Display* display, const std::string& title,
+std::optional<Window> WaitForMappedWindow(Display* display, const std::string& title,
                                           std::chrono::milliseconds timeout) {
     std::optional<Window> window;
-    waitUntil(
+    WaitUntil(
         [&] {
-            const auto found = viewableWindowsTitled(display, title);
+            const auto found = ViewableWindowsTitled(display, title);
             if (!found.empty()) {
                 window = found.front();
             }
@@ -336,12 +336,12 @@ std::optional<Window> waitForMappedWindow(Display* display, const std::string& t
     return window;
 }
 
-bool anyMappedWindowTitled(Display* display, const std::string& title) {
-    return !viewableWindowsTitled(display, title).empty();
+bool AnyMappedWindowTitled(Display* display, const std::string& title) {
+    return !ViewableWindowsTitled(display, title).empty();
 }
 
-std::string windowTitle(Display* display, Window window) {
-    if (auto name = textProperty(display, window, "_NET_WM_NAME", "UTF8_STRING")) {
+std::string WindowTitle(Display* display, Window window) {
+    if (auto name = TextProperty(display, window, "_NET_WM_NAME", "UTF8_STRING")) {
         return *name;
     }
     char* name = nullptr;
@@ -353,7 +353,7 @@ std::string windowTitle(Display* display, Window window) {
     return title;
 }
 
-std::string windowClass(Display* display, Window window) {
+std::string WindowClass(Display* display, Window window) {
     XClassHint hint{nullptr, nullptr};
     std::string result;
     if (XGetClassHint(display, window, &hint)) {
@@ -366,7 +366,7 @@ std::string windowClass(Display* display, Window window) {
     return result;
 }
 
-std::pair<int, int> windowSize(Display* display, Window window) {
+std::pair<int, int> WindowSize(Display* display, Window window) {
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(display, window, &attributes)) {
         return {0, 0};
@@ -374,7 +374,7 @@ std::pair<int, int> windowSize(Display* display, Window window) {
     return {attributes.width, attributes.height};
 }
 
-Image captureWindow(Display* display, Window window) {
+Image CaptureWindow(Display* display, Window window) {
     Image image;
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(display, window, &attributes)) {
@@ -414,21 +414,21 @@ Image captureWindow(Display* display, Window window) {
     return image;
 }
 
-void focusWindow(Display* display, Window window) {
-    const auto [width, height] = windowSize(display, window);
+void FocusWindow(Display* display, Window window) {
+    const auto [width, height] = WindowSize(display, window);
     XWarpPointer(display, None, window, 0, 0, 0, 0, width / 2, height / 2);
     XSetInputFocus(display, window, RevertToParent, CurrentTime);
     XSync(display, False);
 }
 
-void pressKey(Display* display, KeySym key) {
+void PressKey(Display* display, KeySym key) {
     const KeyCode code = XKeysymToKeycode(display, key);
     XTestFakeKeyEvent(display, code, True, CurrentTime);
     XTestFakeKeyEvent(display, code, False, CurrentTime);
     XSync(display, False);
 }
 
-void requestClose(Display* display, Window window) {
+void RequestClose(Display* display, Window window) {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
@@ -440,12 +440,12 @@ void requestClose(Display* display, Window window) {
     XSync(display, False);
 }
 
-void resizeWindow(Display* display, Window window, int width, int height) {
+void ResizeWindow(Display* display, Window window, int width, int height) {
     XResizeWindow(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
     XSync(display, False);
 }
 
-void setHiddenState(Display* display, Window window, bool hidden) {
+void SetHiddenState(Display* display, Window window, bool hidden) {
     const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
     if (hidden) {
         Atom value = XInternAtom(display, "_NET_WM_STATE_HIDDEN", False);

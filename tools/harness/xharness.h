@@ -26,7 +26,7 @@ struct Image {
     int height = 0;
     std::vector<std::uint32_t> pixels;
 
-    std::uint32_t at(int x, int y) const {
+    std::uint32_t At(int x, int y) const {
         return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
                       static_cast<std::size_t>(x)];
     }
@@ -45,8 +45,8 @@ public:
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
-    const std::string& name() const { return name_; } // ":N", for DISPLAY
-    Display* connection() { return connection_; }     // the harness's own connection
+    const std::string& Name() const { return name_; } // ":N", for DISPLAY
+    Display* Connection() { return connection_; }     // the harness's own connection
 
 private:
     pid_t pid_ = -1;
@@ -69,16 +69,16 @@ public:
 
     // The exit code once the child has exited (128 + signal number when a signal ended it), or
     // nothing when it is still running after timeout.
-    std::optional<int> waitExit(std::chrono::milliseconds timeout);
+    std::optional<int> WaitExit(std::chrono::milliseconds timeout);
     // True while the child has not exited.
-    bool running();
-    pid_t pid() const { return pid_; }
+    bool Running();
+    pid_t Pid() const { return pid_; }
     // Everything the child has written to standard error so far; after exit, all of it (waiting
     // briefly for the pipe to drain).
-    std::string capturedStderr();
+    std::string CapturedStderr();
 
 private:
-    void readStderr(int fd);
+    void ReadStderr(int fd);
 
     pid_t pid_ = -1;
     std::optional<int> exitCode_;
@@ -91,13 +91,13 @@ private:
 };
 
 // Polls the display until a viewable window with the given title exists; bounded by timeout.
-std::optional<Window> waitForMappedWindow(Display* display, const std::string& title,
+std::optional<Window> WaitForMappedWindow(Display* display, const std::string& title,
                                           std::chrono::milliseconds timeout);
 // True when a viewable window with the given title exists right now.
-bool anyMappedWindowTitled(Display* display, const std::string& title);
+bool AnyMappedWindowTitled(Display* display, const std::string& title);
 // Joins texts by appending (GCC 12 misreports chains of + on strings at -O3).
 template <typename... Parts>
-std::string concat(const Parts&... parts) {
+std::string Concat(const Parts&... parts) {
     std::string text;
     (text.append(parts), ...);
     return text;
@@ -105,7 +105,7 @@ std::string concat(const Parts&... parts) {
 
 // Polls until condition() holds or timeout passes; returns the last result of condition().
 template <typename Condition>
-bool waitUntil(Condition condition, std::chrono::milliseconds timeout) {
+bool WaitUntil(Condition condition, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         if (condition()) {
@@ -119,38 +119,38 @@ bool waitUntil(Condition condition, std::chrono::milliseconds timeout) {
 }
 
 // The window's current contents (its inside, without any frame).
-Image captureWindow(Display* display, Window window);
+Image CaptureWindow(Display* display, Window window);
 // The window's inside size.
-std::pair<int, int> windowSize(Display* display, Window window);
-bool savePng(const Image& image, const std::string& path);
+std::pair<int, int> WindowSize(Display* display, Window window);
+bool SavePng(const Image& image, const std::string& path);
 
 // Gives the window the keyboard focus and puts the pointer over it, so that synthesised keys
 // reach it even without a window manager.
-void focusWindow(Display* display, Window window);
+void FocusWindow(Display* display, Window window);
 // Presses and releases the key through XTest, and flushes.
-void pressKey(Display* display, KeySym key);
+void PressKey(Display* display, KeySym key);
 // Sends the window manager's close request (WM_PROTOCOLS / WM_DELETE_WINDOW).
-void requestClose(Display* display, Window window);
+void RequestClose(Display* display, Window window);
 // The window's title (_NET_WM_NAME, else WM_NAME) and the class part of its WM_CLASS.
-std::string windowTitle(Display* display, Window window);
-std::string windowClass(Display* display, Window window);
+std::string WindowTitle(Display* display, Window window);
+std::string WindowClass(Display* display, Window window);
 // Resizes the window's inside, as a window manager would on the user's request.
-void resizeWindow(Display* display, Window window, int width, int height);
+void ResizeWindow(Display* display, Window window, int width, int height);
 // Marks the window hidden (_NET_WM_STATE_HIDDEN), or clears its state again, as a window
 // manager does when it minimises a window without unmapping it.
-void setHiddenState(Display* display, Window window, bool hidden);
+void SetHiddenState(Display* display, Window window, bool hidden);
 
 // Compares the image with the expected scene: a triangle with a red apex, a green left and a
 // blue right corner, colours blended inside, on black, stretched to the image's size. Returns
 // the differences found, empty when the image matches. edgeTolerance is how far (in pixels)
 // from an edge the coverage may differ from Direct3D's rasterisation rules at the image's size;
 // 0 demands the exact coverage (which only an unstretched image can give).
-std::vector<std::string> checkTriangle(const Image& image, double edgeTolerance = 1.0);
+std::vector<std::string> CheckTriangle(const Image& image, double edgeTolerance = 1.0);
 // The image checkTriangle expects at this size with no tolerance: the covered pixels in their
 // blended colours, black elsewhere. Saved beside a failing screenshot for comparison.
-Image expectedTriangle(int width, int height);
+Image ExpectedTriangle(int width, int height);
 // The number of pixels Direct3D covers when drawing the scene at this size (top-left rule,
 // pixel centres at integer coordinates).
-int expectedCoverage(int width, int height);
+int ExpectedCoverage(int width, int height);
 
 } // namespace xharness

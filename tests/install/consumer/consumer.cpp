@@ -7,7 +7,7 @@
 
 static int failures = 0;
 
-static void expect(const char* what, float actual, float expected) {
+static void Expect(const char* what, float actual, float expected) {
     if (actual != expected) {
         std::printf("%s: %g, expected %g\n", what, static_cast<double>(actual),
                     static_cast<double>(expected));
@@ -18,27 +18,27 @@ static void expect(const char* what, float actual, float expected) {
 int main() {
     Matrix4 translation;
     MatrixTranslation(&translation, 1.0f, 2.0f, 3.0f);
-    expect("translation m41", translation.m[12], 1.0f);
-    expect("translation m43", translation.m[14], 3.0f);
+    Expect("translation m41", translation.m[12], 1.0f);
+    Expect("translation m43", translation.m[14], 3.0f);
 
     // Row vectors: the product applies the left matrix first.
     Matrix4 scaled = translation;
     scaled.m[0] = 2.0f;
     Matrix4 product;
     MatrixMultiply(&product, &translation, &scaled);
-    expect("product m41", product.m[12], 3.0f);
+    Expect("product m41", product.m[12], 3.0f);
 
     const Vector3 x{1.0f, 0.0f, 0.0f};
     const Vector3 y{0.0f, 1.0f, 0.0f};
     Vector3 z;
     Vec3Cross(&z, &x, &y);
-    expect("x cross y", z.z, 1.0f);
+    Expect("x cross y", z.z, 1.0f);
 
     const Vector3 eye{0.0f, 0.0f, -5.0f};
     const Vector3 at{0.0f, 0.0f, 0.0f};
     Matrix4 view;
     MatrixLookAtLH(&view, &eye, &at, &y);
-    expect("left-handed look-at m43", view.m[14], 5.0f);
+    Expect("left-handed look-at m43", view.m[14], 5.0f);
 
     if (failures == 0) {
         std::printf("The installed math library works.\n");
