@@ -47,7 +47,7 @@ protected:
     }
 };
 
-TEST_F(AppTest, RegistersTheClassAndCreatesTheWindowAsDescribed) {
+TEST_F(AppTest, RegistersItsClassAndCreatesAnOverlapped640By480WindowAt80And80) {
     ASSERT_EQ(Run({Input::KeyDown(VK_ESCAPE)}), 0u);
 
     EXPECT_EQ(CallsNamed("GetModuleHandleA").at(0).args, Args({0}));

@@ -42,7 +42,7 @@ protected:
     HWND window = NULL;
 };
 
-TEST_F(DeviceTest, WindowedStartOnAD32HardwareAdapterMakesExactlyTheDocumentedCalls) {
+TEST_F(DeviceTest, WindowedStartOnAD32HardwareAdapterMakesOnlyTheSixSetupCallsInOrder) {
     Script().depthFormats = {{D3DFMT_D32, D3D_OK}};
 
     ASSERT_EQ(InitWindowed(), 1);
