@@ -141,8 +141,8 @@ TEST_F(Direct3D, AddRefAndReleaseCountAndADeviceHoldsItsDirect3DObject) {
     direct3d_ = nullptr;
 }
 
-// CheckDeviceFormat answers exactly D3D_OK or a failure, and CreateDevice accepts an automatic
-// depth buffer of a format exactly when CheckDeviceFormat answered D3D_OK for it.
+// CheckDeviceFormat answers exactly D3D_OK or D3DERR_NOTAVAILABLE, and CreateDevice accepts an
+// automatic depth buffer of a format exactly when CheckDeviceFormat answered D3D_OK for it.
 enum class Agreement { Agrees, CreateAcceptsAnyFormat };
 
 struct FormatCase {
@@ -161,7 +161,8 @@ TEST_P(DepthFormat, TheAnswerOfCheckDeviceFormatIsWhatCreateDeviceAccepts) {
     SCOPED_TRACE(agreement.Why());
 
     const HRESULT answer = CheckDepth(GetParam().format);
-    EXPECT_TRUE(answer == D3D_OK || FAILED(answer)) << "answer 0x" << std::hex << answer;
+    EXPECT_TRUE(answer == D3D_OK || answer == D3DERR_NOTAVAILABLE)
+        << "answer 0x" << std::hex << answer;
     const HRESULT created = CreateProgramDevice(GetParam().format);
 
     const bool accepted = SUCCEEDED(created) && device_ != nullptr;
@@ -183,6 +184,11 @@ INSTANTIATE_TEST_SUITE_P(Formats, DepthFormat,
                                            FormatCase{"D24S8", D3DFMT_D24S8},
                                            FormatCase{"D15S1", D3DFMT_D15S1}),
                          CaseName{});
+
+// The desktop offers a depth buffer of at least one of the formats the program asks for.
+TEST_F(Direct3D, TheProgramsDepthProbeFindsAFormat) {
+    EXPECT_NE(ProbeDepth(), D3DFMT_UNKNOWN);
+}
 
 TEST_F(Direct3D, FramesDrawAndPresentWithTheProgramsArguments) {
     ASSERT_EQ(CreateProgramDevice(ProbeDepth()), D3D_OK);
