@@ -2,6 +2,7 @@
 // they promise, reference counts, and a frame drawn and presented with the program's arguments.
 #include "contract.h"
 
+#include "direct3d_fixture.h"
 #include "param_case.h"
 
 namespace contract {
@@ -32,66 +33,30 @@ const D3DMATRIX Projection = Matrix(
     {{0.866028f, 0, 0, 0}, {0, 1.154704f, 0, 0}, {0, 0, -1.010101f, -1}, {0, 0, -1.010101f, 0}});
 const D3DFORMAT DepthCandidates[] = {D3DFMT_D32, D3DFMT_D24X8, D3DFMT_D16};
 
-class Direct3D : public ::testing::Test {
+// The program's window, device and depth probe, on the shared fixture.
+class Direct3D : public testsupport::Direct3DFixture {
 protected:
-    void SetUp() override {
-        window_ = CreateTestWindow(); // hidden, as the program's is at this point
-        ASSERT_NE(window_, nullptr);
-        direct3d_ = Direct3DCreate8(D3D_SDK_VERSION);
-        ASSERT_NE(direct3d_, nullptr);
-        ASSERT_EQ(direct3d_->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode_), D3D_OK);
-    }
-
-    void TearDown() override {
-        if (device_ != nullptr) {
-            device_->Release();
-        }
-        if (direct3d_ != nullptr) {
-            direct3d_->Release();
-        }
-        CloseByDefault(window_);
-    }
-
-    HRESULT CheckDepth(D3DFORMAT format) {
-        return direct3d_->CheckDeviceFormat(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, mode_.Format,
-                                            D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, format);
-    }
+    HWND OpenWindow() override { return CreateTestWindow(); } // hidden, as the program's is
+    void CloseWindow(HWND window) override { CloseByDefault(window); }
 
     // The program's presentation parameters: windowed, the client area's size and the
     // desktop's format, one back buffer, copied on the vertical retrace.
-    D3DPRESENT_PARAMETERS ProgramParameters(D3DFORMAT depth) {
-        RECT client{};
-        GetClientRect(window_, &client);
-        D3DPRESENT_PARAMETERS parameters = {};
-        parameters.BackBufferWidth = static_cast<UINT>(client.right - client.left);
-        parameters.BackBufferHeight = static_cast<UINT>(client.bottom - client.top);
-        parameters.BackBufferFormat = mode_.Format;
-        parameters.BackBufferCount = 1;
-        parameters.SwapEffect = D3DSWAPEFFECT_COPY_VSYNC;
-        parameters.hDeviceWindow = window_;
-        parameters.Windowed = TRUE;
-        parameters.EnableAutoDepthStencil = depth != D3DFMT_UNKNOWN;
-        parameters.AutoDepthStencilFormat = depth;
-        return parameters;
+    D3DPRESENT_PARAMETERS ProgramParameters(D3DFORMAT depth) const {
+        return WindowedParameters(depth, D3DSWAPEFFECT_COPY_VSYNC);
     }
 
     // A device as the program makes it: hardware vertex processing, else software.
     HRESULT CreateProgramDevice(D3DFORMAT depth) {
-        D3DPRESENT_PARAMETERS parameters = ProgramParameters(depth);
-        HRESULT result =
-            direct3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_,
-                                    D3DCREATE_HARDWARE_VERTEXPROCESSING, &parameters, &device_);
-        if (FAILED(result)) {
-            parameters = ProgramParameters(depth);
-            result =
-                direct3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_,
-                                        D3DCREATE_SOFTWARE_VERTEXPROCESSING, &parameters, &device_);
+        const HRESULT result =
+            CreateDevice(ProgramParameters(depth), D3DCREATE_HARDWARE_VERTEXPROCESSING);
+        if (SUCCEEDED(result)) {
+            return result;
         }
-        return result;
+        return CreateDevice(ProgramParameters(depth), D3DCREATE_SOFTWARE_VERTEXPROCESSING);
     }
 
     // The program's depth probe: the first candidate answered with exactly D3D_OK.
-    D3DFORMAT ProbeDepth() {
+    D3DFORMAT ProbeDepth() const {
         for (D3DFORMAT candidate : DepthCandidates) {
             if (CheckDepth(candidate) == D3D_OK) {
                 return candidate;
@@ -99,11 +64,6 @@ protected:
         }
         return D3DFMT_UNKNOWN;
     }
-
-    HWND window_ = NULL;
-    IDirect3D8* direct3d_ = nullptr;
-    IDirect3DDevice8* device_ = nullptr;
-    D3DDISPLAYMODE mode_{};
 };
 
 TEST_F(Direct3D, TheDisplayModeIsTheDesktopsAndOnlyTheDefaultAdapterExists) {

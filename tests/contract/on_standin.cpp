@@ -1,30 +1,12 @@
 // The Linux stand-in draws on X: the suite gets a private virtual display of its own.
 #include "contract.h"
 
-#include <cstdlib>
-#include <memory>
-
-#include "xharness.h"
+#include "private_display.h"
 
 namespace contract {
-namespace {
-
-class PrivateDisplay : public ::testing::Environment {
-public:
-    void SetUp() override {
-        display_ = std::make_unique<xharness::VirtualDisplay>(640, 480);
-        setenv("DISPLAY", display_->Name().c_str(), 1);
-    }
-    void TearDown() override { display_.reset(); }
-
-private:
-    std::unique_ptr<xharness::VirtualDisplay> display_;
-};
-
-} // namespace
 
 void PrepareImplementation() {
-    ::testing::AddGlobalTestEnvironment(new PrivateDisplay);
+    testsupport::UsePrivateDisplay(640, 480);
 }
 
 void UserIsIdle() {}

@@ -1,9 +1,10 @@
-// The stand-in's message queue on a private virtual display: which message GetMessageA hands
-// out, when a window is due for painting, that it waits for the display when nothing is due,
-// and how keys with modifiers arrive.
+// The stand-in's message queue on a private virtual display: when a window is due for painting,
+// that GetMessageA waits for the display when nothing is due, and how keys with modifiers
+// arrive. The order in which it hands messages out is the contract suite's.
 // GoogleTest first: Xlib defines macros (None, Bool, Status) that clash with its names.
 #include <gtest/gtest.h>
 
+#include "private_display.h"
 #include "xharness.h"
 
 #include <windows.h>
@@ -25,6 +26,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
+testsupport::PrivateDisplay& Screen = testsupport::UsePrivateDisplay(640, 480);
+
 std::vector<UINT> Received; // what the window procedure was given, in order
 
 LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -35,19 +38,12 @@ LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 class MessageQueue : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        display_ = new xharness::VirtualDisplay(640, 480);
-        setenv("DISPLAY", display_->Name().c_str(), 1);
         WNDCLASSEXA windowClass = {};
         windowClass.cbSize = sizeof windowClass;
         windowClass.lpfnWndProc = Procedure;
         windowClass.lpszClassName = "QUEUETEST";
         RegisterClassExA(&windowClass);
     }
-    static void TearDownTestSuite() {
-        delete display_;
-        display_ = nullptr;
-    }
-
     void SetUp() override {
         window_ = CreateWindowExA(0, "QUEUETEST", "Queue test", WS_OVERLAPPEDWINDOW, 100, 100, 64,
                                   64, NULL, NULL, NULL, NULL);
@@ -74,7 +70,7 @@ protected:
     }
 
     platform::WindowRecord* Record() { return platform::LiveWindow(window_); }
-    Display* Connection() { return display_->Connection(); }
+    Display* Connection() { return Screen.Server().Connection(); }
 
     // The next message. Should GetMessageA still be waiting after wakeAfter, the display is
     // made to send the window a close request, which ends the wait with WM_CLOSE: a test that
@@ -86,7 +82,7 @@ protected:
         std::thread waker([&] {
             std::unique_lock lock(mutex);
             if (!returned.wait_for(lock, wakeAfter, [&] { return done; })) {
-                Display* own = XOpenDisplay(display_->Name().c_str());
+                Display* own = XOpenDisplay(Screen.Server().Name().c_str());
                 xharness::RequestClose(own, native_);
                 XCloseDisplay(own);
             }
@@ -114,24 +110,9 @@ protected:
             << "GetMessageA did not wait " << after;
     }
 
-    static xharness::VirtualDisplay* display_;
     HWND window_ = NULL;
     Window native_ = 0;
 };
-
-xharness::VirtualDisplay* MessageQueue::display_ = nullptr;
-
-TEST_F(MessageQueue, PostedMessagesComeFirstThenQuitThenPaint) {
-    InvalidateRect(window_, NULL, FALSE);
-    PostMessageA(window_, WM_KEYDOWN, 'A', 0);
-    PostQuitMessage(3);
-    EXPECT_EQ(Next(10s).message, static_cast<UINT>(WM_KEYDOWN));
-    MSG quit{};
-    EXPECT_EQ(GetMessageA(&quit, NULL, 0, 0), FALSE);
-    EXPECT_EQ(quit.message, static_cast<UINT>(WM_QUIT));
-    EXPECT_EQ(quit.wParam, 3u);
-    EXPECT_EQ(Next(10s).message, static_cast<UINT>(WM_PAINT));
-}
 
 TEST_F(MessageQueue, InvalidateRectMakesAWindowDueAndPaintingValidatesIt) {
     struct Case {

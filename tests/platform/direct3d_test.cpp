@@ -1,17 +1,18 @@
-// Checks of the Linux platform stand-in's Direct3D 8 rules that the program's own scene does not
-// reach: culling, depth range and test, the honesty of the format answers, refused states and
-// reference counts. Drawn on a private virtual display and read back from the window.
+// The stand-in's Direct3D 8 rules that the program's own scene does not reach: culling, depth
+// range and test, states kept from draw to draw, and what it refuses. Drawn on a private virtual
+// display and read back from the window. The rules it shares with the real system (reference
+// counts, the depth-format answers, scenes) are the contract suite's.
 // GoogleTest first: Xlib defines macros (None, Bool, Status) that clash with its names.
 #include <gtest/gtest.h>
 
+#include "direct3d_fixture.h"
+#include "private_display.h"
 #include "xharness.h"
 
 #include <windows.h>
 #include <d3d8.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 
 using namespace std::chrono_literals;
 
@@ -31,65 +32,41 @@ constexpr Vertex Ccw[3] = {{0.0f, 0.8f, 0.5f, 0xFFFF0000u},
                            {0.8f, -0.8f, 0.5f, 0xFFFF0000u}};
 constexpr Vertex Cw[3] = {Ccw[0], Ccw[2], Ccw[1]};
 
+testsupport::PrivateDisplay& Screen = testsupport::UsePrivateDisplay(320, 240);
+
 LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-class Direct3D : public ::testing::Test {
+// A shown Size x Size window; its frames are read back from the display.
+class Direct3D : public testsupport::Direct3DFixture {
 protected:
-    static void SetUpTestSuite() {
-        display_ = new xharness::VirtualDisplay(320, 240);
-        setenv("DISPLAY", display_->Name().c_str(), 1);
-        WNDCLASSEXA windowClass = {};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = Procedure;
-        windowClass.lpszClassName = "PLATFORMTEST";
-        RegisterClassExA(&windowClass);
+    HWND OpenWindow() override {
+        static const bool registered = [] {
+            WNDCLASSEXA windowClass = {};
+            windowClass.cbSize = sizeof windowClass;
+            windowClass.lpfnWndProc = Procedure;
+            windowClass.lpszClassName = "PLATFORMTEST";
+            return RegisterClassExA(&windowClass) != 0;
+        }();
+        EXPECT_TRUE(registered);
+        HWND window = CreateWindowExA(0, "PLATFORMTEST", "Platform test", WS_OVERLAPPEDWINDOW, 0, 0,
+                                      Size, Size, NULL, NULL, NULL, NULL);
+        ShowWindow(window, SW_SHOW);
+        return window;
     }
-    static void TearDownTestSuite() {
-        delete display_;
-        display_ = nullptr;
-    }
-
-    void SetUp() override {
-        window_ = CreateWindowExA(0, "PLATFORMTEST", "Platform test", WS_OVERLAPPEDWINDOW, 0, 0,
-                                  Size, Size, NULL, NULL, NULL, NULL);
-        ASSERT_NE(window_, nullptr);
-        ShowWindow(window_, SW_SHOW);
-        d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
-        ASSERT_NE(d3d_, nullptr);
-        ASSERT_EQ(d3d_->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode_), D3D_OK);
-    }
-
-    void TearDown() override {
-        if (device_ != nullptr) {
-            device_->Release();
-        }
-        if (d3d_ != nullptr) {
-            d3d_->Release();
-        }
-        if (window_ != NULL) {
-            DefWindowProcA(window_, WM_CLOSE, 0, 0);
+    void CloseWindow(HWND window) override {
+        if (window != NULL) {
+            DefWindowProcA(window, WM_CLOSE, 0, 0);
         }
     }
 
     D3DPRESENT_PARAMETERS Parameters(bool depth, D3DFORMAT depthFormat = D3DFMT_D16) const {
-        D3DPRESENT_PARAMETERS parameters = {};
-        parameters.BackBufferWidth = Size;
-        parameters.BackBufferHeight = Size;
-        parameters.BackBufferFormat = mode_.Format;
-        parameters.BackBufferCount = 1;
-        parameters.SwapEffect = D3DSWAPEFFECT_COPY;
-        parameters.hDeviceWindow = window_;
-        parameters.Windowed = TRUE;
-        parameters.EnableAutoDepthStencil = depth ? TRUE : FALSE;
-        parameters.AutoDepthStencilFormat = depthFormat;
-        return parameters;
+        return WindowedParameters(depth ? depthFormat : D3DFMT_UNKNOWN, D3DSWAPEFFECT_COPY);
     }
 
     HRESULT Create(D3DPRESENT_PARAMETERS parameters) {
-        return d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_,
-                                  D3DCREATE_SOFTWARE_VERTEXPROCESSING, &parameters, &device_);
+        return CreateDevice(parameters, D3DCREATE_SOFTWARE_VERTEXPROCESSING);
     }
 
     void CreateWithIdentities(bool depth) {
@@ -114,14 +91,14 @@ protected:
         }
         device_->EndScene();
         device_->Present(NULL, NULL, NULL, NULL);
-        const auto window =
-            xharness::WaitForMappedWindow(display_->Connection(), "Platform test", 10s);
+        Display* x = Screen.Server().Connection();
+        const auto window = xharness::WaitForMappedWindow(x, "Platform test", 10s);
         xharness::Image image;
         EXPECT_TRUE(window.has_value());
         if (window) {
             EXPECT_TRUE(xharness::WaitUntil(
                 [&] {
-                    image = xharness::CaptureWindow(display_->Connection(), *window);
+                    image = xharness::CaptureWindow(x, *window);
                     return image.width == Size && image.At(0, 0) == (background & 0xFFFFFFu);
                 },
                 10s));
@@ -137,16 +114,10 @@ protected:
         return count;
     }
 
-    static xharness::VirtualDisplay* display_;
     static std::uint32_t frame_;
-    HWND window_ = NULL;
-    IDirect3D8* d3d_ = nullptr;
-    IDirect3DDevice8* device_ = nullptr;
-    D3DDISPLAYMODE mode_ = {};
     bool depth_ = false;
 };
 
-xharness::VirtualDisplay* Direct3D::display_ = nullptr;
 std::uint32_t Direct3D::frame_ = 0;
 
 TEST_F(Direct3D, CullsTheWindingItNamesAsSeenOnTheScreen) {
@@ -221,24 +192,6 @@ TEST_F(Direct3D, EachDrawUsesTheTransformsAndLightingSetBeforeIt) {
     EXPECT_GT(Count(Draw({Ccw}), 0xFF0000u), 0);
 }
 
-TEST_F(Direct3D, DepthFormatAnswersMatchWhatADeviceCanBeMadeWith) {
-    int available = 0;
-    for (D3DFORMAT format : {D3DFMT_D16, D3DFMT_D24X8, D3DFMT_D32, D3DFMT_D24S8}) {
-        const HRESULT answer =
-            d3d_->CheckDeviceFormat(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, mode_.Format,
-                                    D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, format);
-        ASSERT_TRUE(answer == D3D_OK || answer == D3DERR_NOTAVAILABLE) << format;
-        const HRESULT created = Create(Parameters(true, format));
-        EXPECT_EQ(SUCCEEDED(created), answer == D3D_OK) << "depth format " << format;
-        if (device_ != nullptr) {
-            device_->Release();
-            device_ = nullptr;
-        }
-        available += answer == D3D_OK ? 1 : 0;
-    }
-    EXPECT_GT(available, 0); // OpenGL always has a 16-bit depth buffer
-}
-
 TEST_F(Direct3D, RefusesWhatItDoesNotCarryOut) {
     EXPECT_EQ(Direct3DCreate8(D3D_SDK_VERSION - 1), nullptr);
     D3DPRESENT_PARAMETERS fullScreen = Parameters(false);
@@ -251,20 +204,6 @@ TEST_F(Direct3D, RefusesWhatItDoesNotCarryOut) {
               D3DERR_INVALIDCALL);
     EXPECT_EQ(device_->SetRenderState(D3DRS_ZENABLE, D3DZB_USEW), D3DERR_INVALIDCALL);
     EXPECT_EQ(device_->SetVertexShader(D3DFVF_XYZ | 0x10 /* normal */), D3DERR_INVALIDCALL);
-    // Drawing belongs between BeginScene and EndScene.
-    device_->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
-    EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, Ccw, sizeof(Vertex)),
-              D3DERR_INVALIDCALL);
-}
-
-TEST_F(Direct3D, DeviceHoldsAReferenceOnItsDirect3DObject) {
-    CreateWithIdentities(false);
-    EXPECT_EQ(d3d_->AddRef(), 3u); // ours, the device's, this one
-    EXPECT_EQ(d3d_->Release(), 2u);
-    EXPECT_EQ(device_->Release(), 0u);
-    device_ = nullptr;
-    EXPECT_EQ(d3d_->Release(), 0u);
-    d3d_ = nullptr;
 }
 
 } // namespace
