@@ -78,6 +78,7 @@ typedef enum _D3DSWAPEFFECT {
 typedef enum _D3DRENDERSTATETYPE {
     D3DRS_ZENABLE = 7,
     D3DRS_CULLMODE = 22,
+    D3DRS_ALPHABLENDENABLE = 27,
     D3DRS_LIGHTING = 137,
     D3DRS_FORCE_DWORD = 0x7fffffff
 } D3DRENDERSTATETYPE;
@@ -161,6 +162,7 @@ typedef struct _D3DRECT {
 
 // Flexible vertex format bits.
 #define D3DFVF_XYZ 0x002
+#define D3DFVF_NORMAL 0x010
 #define D3DFVF_DIFFUSE 0x040
 
 // Result codes.

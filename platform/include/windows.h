@@ -137,12 +137,20 @@ typedef struct tagWNDCLASSEXA {
 #define WM_PAINT 0x000F
 #define WM_CLOSE 0x0010
 #define WM_QUIT 0x0012
+#define WM_SHOWWINDOW 0x0018
+#define WM_NCCREATE 0x0081
+#define WM_NCDESTROY 0x0082
+#define WM_NCHITTEST 0x0084
 #define WM_KEYDOWN 0x0100
 #define WM_KEYUP 0x0101
 #define WM_CHAR 0x0102
 #define WM_SYSKEYDOWN 0x0104
 #define WM_SYSKEYUP 0x0105
 #define WM_SYSCOMMAND 0x0112
+#define WM_USER 0x0400 // the first message number free for a window class's own use
+
+// WM_SIZE kinds (wParam).
+#define SIZE_RESTORED 0
 
 // WM_SYSCOMMAND requests (wParam; the low four bits are the system's own).
 #define SC_CLOSE 0xF060

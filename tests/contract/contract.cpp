@@ -52,14 +52,14 @@ const char* const ClassName = "QUORVELCONTRACT";
 
 bool Watched(UINT message) {
     switch (message) {
-    case WmNcCreate:
+    case WM_NCCREATE:
     case WM_CREATE:
-    case WmShowWindow:
+    case WM_SHOWWINDOW:
     case WM_SIZE:
     case WM_PAINT:
     case WM_CLOSE:
     case WM_DESTROY:
-    case WmNcDestroy:
+    case WM_NCDESTROY:
     case WM_KEYDOWN:
     case WM_CHAR:
     case WM_QUIT:
@@ -73,11 +73,11 @@ bool Watched(UINT message) {
 
 std::string MessageName(UINT message) {
     switch (message) {
-    case WmNcCreate:
+    case WM_NCCREATE:
         return "WM_NCCREATE";
     case WM_CREATE:
         return "WM_CREATE";
-    case WmShowWindow:
+    case WM_SHOWWINDOW:
         return "WM_SHOWWINDOW";
     case WM_SIZE:
         return "WM_SIZE";
@@ -87,7 +87,7 @@ std::string MessageName(UINT message) {
         return "WM_CLOSE";
     case WM_DESTROY:
         return "WM_DESTROY";
-    case WmNcDestroy:
+    case WM_NCDESTROY:
         return "WM_NCDESTROY";
     case WM_KEYDOWN:
         return "WM_KEYDOWN";

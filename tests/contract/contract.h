@@ -62,11 +62,8 @@ struct Expect {
     }
 };
 
-// Messages the program's headers do not name, and one of the suite's own.
-inline constexpr UINT WmShowWindow = 0x0018;
-inline constexpr UINT WmNcCreate = 0x0081;
-inline constexpr UINT WmNcDestroy = 0x0082;
-inline constexpr UINT Marker = 0x0401; // private messages (WM_USER + 1 and + 2)
+// The suite's own private messages, Marker and Marker + 1, and what its procedure answers them.
+inline constexpr UINT Marker = WM_USER + 1;
 inline constexpr LRESULT MarkerResult = 0x1234;
 
 // The messages the suite follows; the system's others (activation, frame painting, cursor)

@@ -166,7 +166,7 @@ const Step LifeSteps[] = {
          life.window = CreateTestWindow();
          ASSERT_NE(life.window, nullptr);
      },
-     {{WmNcCreate, WM_CREATE},
+     {{WM_NCCREATE, WM_CREATE},
       {{StandIn, {}, NoCreationMessages}, {Double, {}, DoubleNoCreationMessages}}}},
     {"UpdateWhileHiddenPaintsNothing",
      [](Life& life) {
@@ -176,10 +176,10 @@ const Step LifeSteps[] = {
      {{}}},
     {"ShowDefault",
      [](Life& life) { EXPECT_FALSE(ShowWindow(life.window, SW_SHOWDEFAULT)); },
-     {{WmShowWindow, WM_SIZE},
+     {{WM_SHOWWINDOW, WM_SIZE},
       {{StandIn, {}, NoShowMessages},
        {Double,
-        {WmShowWindow},
+        {WM_SHOWWINDOW},
         "the double sends no WM_SIZE on showing: no test of the program "
         "reads it"}}}},
     {"UpdatePaintsAtOnce",
@@ -202,7 +202,7 @@ const Step LifeSteps[] = {
      {{}}},
     {"CloseByDefaultDestroys",
      [](Life& life) { EXPECT_EQ(DefWindowProcA(life.window, WM_CLOSE, 0, 0), 0); },
-     {{WM_DESTROY, WmNcDestroy}, {{StandIn, {WM_DESTROY}, NoNcDestroy}}}},
+     {{WM_DESTROY, WM_NCDESTROY}, {{StandIn, {WM_DESTROY}, NoNcDestroy}}}},
     {"DestroyedHandleNoLongerWorks",
      [](Life& life) {
          RECT client{};

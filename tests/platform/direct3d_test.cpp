@@ -200,10 +200,9 @@ TEST_F(Direct3D, RefusesWhatItDoesNotCarryOut) {
     EXPECT_EQ(device_, nullptr);
 
     CreateWithIdentities(false);
-    EXPECT_EQ(device_->SetRenderState(static_cast<D3DRENDERSTATETYPE>(27), TRUE), // alpha blend
-              D3DERR_INVALIDCALL);
+    EXPECT_EQ(device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE), D3DERR_INVALIDCALL);
     EXPECT_EQ(device_->SetRenderState(D3DRS_ZENABLE, D3DZB_USEW), D3DERR_INVALIDCALL);
-    EXPECT_EQ(device_->SetVertexShader(D3DFVF_XYZ | 0x10 /* normal */), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device_->SetVertexShader(D3DFVF_XYZ | D3DFVF_NORMAL), D3DERR_INVALIDCALL);
 }
 
 } // namespace

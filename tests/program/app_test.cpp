@@ -243,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {"DefWindowProcA", "PostQuitMessage", "DefWindowProcA"},
                       0},
         ProcedureCase{"OtherMessageReturnsTheDefaultResult",
-                      platform_double::WmNcHitTest,
+                      WM_NCHITTEST,
                       0,
                       0x00640032,
                       {"DefWindowProcA"},

@@ -9,8 +9,6 @@
 namespace platform_double {
 namespace {
 
-constexpr WPARAM SizeRestored = 0;
-
 LPARAM MakeLParam(LONG low, LONG high) {
     return static_cast<LPARAM>((static_cast<DWORD>(high) & 0xFFFF) << 16 |
                                (static_cast<DWORD>(low) & 0xFFFF));
@@ -145,7 +143,7 @@ LRESULT Deliver(Window& window, UINT message, WPARAM wParam, LPARAM lParam) {
 void Destroy(Window& window) {
     window.visible = false;
     Deliver(window, WM_DESTROY, 0, 0);
-    Deliver(window, WmNcDestroy, 0, 0);
+    Deliver(window, WM_NCDESTROY, 0, 0);
     window.live = false;
     window.invalid = false;
 }
@@ -163,12 +161,12 @@ MSG Message(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 // A message as the timeline shows it: "<WM_PAINT>", or its number for one without a name.
 std::string MessageName(std::int64_t message) {
     static const std::map<std::int64_t, std::string> names = {
-        {WM_DESTROY, "WM_DESTROY"},    {WM_SIZE, "WM_SIZE"},
-        {WM_PAINT, "WM_PAINT"},        {WM_CLOSE, "WM_CLOSE"},
-        {WM_QUIT, "WM_QUIT"},          {WmShowWindow, "WM_SHOWWINDOW"},
-        {WmNcDestroy, "WM_NCDESTROY"}, {WmNcHitTest, "WM_NCHITTEST"},
-        {WM_KEYDOWN, "WM_KEYDOWN"},    {WM_KEYUP, "WM_KEYUP"},
-        {WM_CHAR, "WM_CHAR"},          {WmSysCommand, "WM_SYSCOMMAND"},
+        {WM_DESTROY, "WM_DESTROY"},     {WM_SIZE, "WM_SIZE"},
+        {WM_PAINT, "WM_PAINT"},         {WM_CLOSE, "WM_CLOSE"},
+        {WM_QUIT, "WM_QUIT"},           {WM_SHOWWINDOW, "WM_SHOWWINDOW"},
+        {WM_NCDESTROY, "WM_NCDESTROY"}, {WM_NCHITTEST, "WM_NCHITTEST"},
+        {WM_KEYDOWN, "WM_KEYDOWN"},     {WM_KEYUP, "WM_KEYUP"},
+        {WM_CHAR, "WM_CHAR"},           {WM_SYSCOMMAND, "WM_SYSCOMMAND"},
     };
     std::ostringstream out;
     out << '<';
@@ -525,7 +523,7 @@ BOOL WINAPI ShowWindow(HWND handle, int command) {
     // makes the whole client area due for painting.
     BOOL wasVisible = window->visible ? TRUE : FALSE;
     if (!wasVisible) {
-        Deliver(*window, WmShowWindow, TRUE, 0);
+        Deliver(*window, WM_SHOWWINDOW, TRUE, 0);
         window->visible = true;
         window->invalid = true;
     }
@@ -605,7 +603,7 @@ BOOL WINAPI GetMessageA(LPMSG message, HWND handle, UINT filterMin, UINT filterM
                 window->client = {0, 0, width, height};
                 window->invalid = true; // the class redraws on resizing
                 *message =
-                    Message(&window->handle, WM_SIZE, SizeRestored, MakeLParam(width, height));
+                    Message(&window->handle, WM_SIZE, SIZE_RESTORED, MakeLParam(width, height));
                 return Returned(index, TRUE);
             }
             break;
@@ -664,14 +662,14 @@ LRESULT WINAPI DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM l
     case WM_CLOSE:
         Destroy(*window);
         return Returned(index, LRESULT{0});
-    case WmSysCommand:
-        if ((wParam & 0xFFF0) == ScClose) {
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_CLOSE) {
             Deliver(*window, WM_CLOSE, 0, 0);
         }
         return Returned(index, LRESULT{0});
     case WM_SIZE:
-    case WmShowWindow:
-    case WmNcDestroy:
+    case WM_SHOWWINDOW:
+    case WM_NCDESTROY:
     case WM_KEYUP:
     case WM_CHAR:
         return Returned(index, LRESULT{0}); // the platform's default result for these

@@ -28,13 +28,6 @@
 
 namespace platform_double {
 
-// Messages and values the program's headers do not declare but the double sends.
-inline constexpr UINT WmShowWindow = 0x0018;
-inline constexpr UINT WmNcDestroy = 0x0082;
-inline constexpr UINT WmNcHitTest = 0x0084;
-inline constexpr UINT WmSysCommand = 0x0112;
-inline constexpr WPARAM ScClose = 0xF060;
-
 // One entry of the trace: a call the program made, or a message delivered to a window
 // procedure (isMessage; args are window, message, wParam, lParam).
 struct Call {
@@ -96,7 +89,7 @@ struct Input {
 
     static Input KeyDown(WPARAM key) { return {Kind::Message, WM_KEYDOWN, key, 1}; }
     static Input KeyUp(WPARAM key) { return {Kind::Message, WM_KEYUP, key, 0}; }
-    static Input CloseBox() { return {Kind::Message, WmSysCommand, ScClose, 0}; }
+    static Input CloseBox() { return {Kind::Message, WM_SYSCOMMAND, SC_CLOSE, 0}; }
     static Input Idle() { return {Kind::Idle, 0, 0, 0}; }
     static Input Quit(int code) { return {Kind::Quit, WM_QUIT, static_cast<WPARAM>(code), 0}; }
     static Input Resize(int width, int height) {
