@@ -1,7 +1,8 @@
 // The suite's window procedure, class and helpers, shared by every implementation.
 #include "contract.h"
 
-#include <cstdio>
+#include "message_names.h"
+
 #include <utility>
 
 namespace contract {
@@ -73,37 +74,12 @@ bool Watched(UINT message) {
 
 std::string MessageName(UINT message) {
     switch (message) {
-    case WM_NCCREATE:
-        return "WM_NCCREATE";
-    case WM_CREATE:
-        return "WM_CREATE";
-    case WM_SHOWWINDOW:
-        return "WM_SHOWWINDOW";
-    case WM_SIZE:
-        return "WM_SIZE";
-    case WM_PAINT:
-        return "WM_PAINT";
-    case WM_CLOSE:
-        return "WM_CLOSE";
-    case WM_DESTROY:
-        return "WM_DESTROY";
-    case WM_NCDESTROY:
-        return "WM_NCDESTROY";
-    case WM_KEYDOWN:
-        return "WM_KEYDOWN";
-    case WM_CHAR:
-        return "WM_CHAR";
-    case WM_QUIT:
-        return "WM_QUIT";
     case Marker:
         return "Marker";
     case Marker + 1:
         return "Marker+1";
-    default: {
-        char number[16];
-        std::snprintf(number, sizeof number, "0x%04X", message);
-        return number;
-    }
+    default:
+        return testsupport::MessageName(message);
     }
 }
 

@@ -69,6 +69,7 @@ inline constexpr LRESULT MarkerResult = 0x1234;
 // The messages the suite follows; the system's others (activation, frame painting, cursor)
 // are left to the default procedure and not recorded.
 bool Watched(UINT message);
+// A message's name for the output: the shared names, and the suite's markers.
 std::string MessageName(UINT message);
 std::string Names(const std::vector<UINT>& messages);
 

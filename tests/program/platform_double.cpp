@@ -1,10 +1,10 @@
 #include "platform_double.h"
 
+#include "message_names.h"
+
 #include <bit>
 #include <deque>
-#include <iomanip>
 #include <memory>
-#include <sstream>
 
 namespace platform_double {
 namespace {
@@ -158,26 +158,11 @@ MSG Message(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return record;
 }
 
-// A message as the timeline shows it: "<WM_PAINT>", or its number for one without a name.
+// A message as the timeline shows it: "<WM_PAINT>", or "<0x0401>" for one without a name.
 std::string MessageName(std::int64_t message) {
-    static const std::map<std::int64_t, std::string> names = {
-        {WM_DESTROY, "WM_DESTROY"},     {WM_SIZE, "WM_SIZE"},
-        {WM_PAINT, "WM_PAINT"},         {WM_CLOSE, "WM_CLOSE"},
-        {WM_QUIT, "WM_QUIT"},           {WM_SHOWWINDOW, "WM_SHOWWINDOW"},
-        {WM_NCDESTROY, "WM_NCDESTROY"}, {WM_NCHITTEST, "WM_NCHITTEST"},
-        {WM_KEYDOWN, "WM_KEYDOWN"},     {WM_KEYUP, "WM_KEYUP"},
-        {WM_CHAR, "WM_CHAR"},           {WM_SYSCOMMAND, "WM_SYSCOMMAND"},
-    };
-    std::ostringstream out;
-    out << '<';
-    auto found = names.find(message);
-    if (found != names.end()) {
-        out << found->second;
-    } else {
-        out << "0x" << std::hex << std::setw(4) << std::setfill('0') << message;
-    }
-    out << '>';
-    return out.str();
+    return std::string("<")
+        .append(testsupport::MessageName(static_cast<UINT>(message)))
+        .append(">");
 }
 
 // IUnknown of a fake COM object: every call is recorded under the interface's name, and a
