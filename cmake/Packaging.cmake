@@ -29,29 +29,74 @@ if(WIN32)
 endif()
 
 set(dist ${PROJECT_SOURCE_DIR}/dist/linux)
+set(debian ${PROJECT_SOURCE_DIR}/dist/debian)
+set(generated ${PROJECT_BINARY_DIR}/dist)
 set(docdir ${CMAKE_INSTALL_DATADIR}/doc/quorvel)
+set(math_docdir ${CMAKE_INSTALL_DATADIR}/doc/libquorvel-math-dev)
+# Software centres know the program by this ID (reverse domain name). The project has no
+# domain of its own: "invalid" is reserved never to be anyone's.
+set(QUORVEL_APPSTREAM_ID invalid.quorvel.quorvel)
+
+# The manual page and the Debian changelog are installed compressed, as Debian has them:
+# gzip -n leaves the name and time out, so that the same sources give the same packages.
+find_program(QUORVEL_GZIP gzip REQUIRED)
+set(compressed "")
+foreach(pair ${dist}/quorvel.1:quorvel.1 ${debian}/changelog:changelog)
+    string(REPLACE ":" ";" pair ${pair})
+    list(GET pair 0 source)
+    list(GET pair 1 name)
+    add_custom_command(OUTPUT ${generated}/${name}.gz
+                       COMMAND ${CMAKE_COMMAND} -E copy ${source} ${generated}/${name}
+                       COMMAND ${QUORVEL_GZIP} -9nf ${generated}/${name}
+                       DEPENDS ${source} VERBATIM)
+    list(APPEND compressed ${generated}/${name}.gz)
+endforeach()
+add_custom_target(quorvel_compressed_docs ALL DEPENDS ${compressed})
+configure_file(${dist}/quorvel.metainfo.xml.in
+               ${generated}/${QUORVEL_APPSTREAM_ID}.metainfo.xml @ONLY)
+
 install(TARGETS quorvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+install(FILES ${generated}/quorvel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+        COMPONENT program)
 install(FILES ${dist}/quorvel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
         COMPONENT program)
+install(FILES ${generated}/${QUORVEL_APPSTREAM_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT program)
 install(DIRECTORY ${dist}/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons COMPONENT program)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${docdir}
         COMPONENT program)
 # The README shows the screenshot from here.
 install(FILES ${PROJECT_SOURCE_DIR}/docs/screenshot.png DESTINATION ${docdir}/docs
         COMPONENT program)
+# Each package's copyright (machine-readable) and changelog, in its own documentation folder.
+# The packages are native ones (see cmake/ReleaseVersion.cmake), whose Debian changelog is
+# changelog.gz.
+foreach(component_dir program:${docdir} math:${math_docdir})
+    string(REPLACE ":" ";" component_dir ${component_dir})
+    list(GET component_dir 0 component)
+    list(GET component_dir 1 dir)
+    install(FILES ${debian}/copyright ${generated}/changelog.gz DESTINATION ${dir}
+            COMPONENT ${component})
+endforeach()
 
 set(CPACK_GENERATOR DEB TGZ)
-set(CPACK_PACKAGE_CONTACT "The Quorvel developers <quorvel@example.org>")
+# Whoever builds and distributes the packages is their maintainer, and says so at configure
+# time. The default names no one: the address lies under "invalid", which no mail reaches.
+set(QUORVEL_PACKAGE_MAINTAINER "Unofficial Quorvel build <maintainer-unset@quorvel.invalid>"
+    CACHE STRING "The Debian packages' maintainer, as \"Name <address>\"")
+set(CPACK_PACKAGE_CONTACT "${QUORVEL_PACKAGE_MAINTAINER}")
 
 # One Debian package per component, named and filed as Debian names and files its own.
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QUORVEL_PACKAGE_MAINTAINER}")
 # Depends lists the packages of the shared libraries the program links (dpkg-shlibdeps).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME quorvel)
-# SDL loads OpenGL at run time, so dpkg-shlibdeps cannot see it: libgl1 brings the driver.
-set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS libgl1)
+# SDL opens EGL and OpenGL at run time, which dpkg-shlibdeps cannot see: libegl1 (with Mesa's
+# EGL), libgl1 (with Mesa's GLX) and the Mesa drivers that EGL loads too (libgl1-mesa-dri: Mesa's
+# EGL does not depend on them, only its GLX does).
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS "libegl1, libgl1, libgl1-mesa-dri")
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_SECTION graphics)
 # Each Debian package brings its own summary (the first line) and description. CPack would put
 # the common summary in front of both unless it is CPack's own default, so it is set to that.

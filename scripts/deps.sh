@@ -2,8 +2,9 @@
 # Installs the Debian 12 packages a build needs. Usage: scripts/deps.sh native|test
 # "native" is what the run command needs: build the Linux program and its headless runner, and
 # start it in a window or on a virtual display. "test" adds GoogleTest, Google Benchmark and
-# GLM, the packaging and desktop-entry tools, Clang (the second compiler the tests build with),
-# the Windows cross toolchain and Wine that the full test run uses.
+# GLM, the packaging tools and checkers (dpkg-dev, lintian, desktop-file-utils, appstream, the
+# NSIS installer compiler), Clang (the second compiler the tests build with), the Windows cross
+# toolchain and Wine that the full test run uses.
 set -euo pipefail
 
 want=${1:-test}
@@ -12,7 +13,8 @@ native=(build-essential cmake ninja-build pkg-config
         libx11-dev libxext-dev libxtst-dev libpng-dev
         xvfb x11-utils xfonts-base)
 tests=(libgtest-dev libgmock-dev googletest libbenchmark-dev libglm-dev
-       xauth time file dpkg-dev desktop-file-utils clang clang-format)
+       xauth time file dpkg-dev desktop-file-utils clang clang-format
+       lintian appstream nsis)
 windows=(g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
          wine wine32:i386 libgl1:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386)
 

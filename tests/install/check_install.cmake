@@ -1,9 +1,13 @@
 # Installs a build tree into a fresh prefix and checks the layout a Linux user and another
-# project expect: the program, its desktop entry (valid, naming the installed program and icon),
-# the icons, README and licence, and the math package with nothing in it that points back into
-# the source or build tree or carries the project's own warning flags.
+# project expect: the program and its manual page, its desktop entry and AppStream metainfo
+# (valid, naming the installed program, icon and entry), the icons, README, licence, copyright
+# and changelog, and the math package with nothing in it that points back into the source or
+# build tree or carries the project's own warning flags. The manual page must name every
+# environment switch the stand-in reads and every error text the device shows; the copyright
+# file must carry the licence of LICENSE.
 # Usage: cmake -DBUILD_DIR=<build> -DPREFIX=<dir> -DSOURCE_DIR=<source> -DLIBDIR=<lib>
-#              [-DDESKTOP_FILE_VALIDATE=<program>] -P check_install.cmake
+#              [-DDESKTOP_FILE_VALIDATE=<program>] [-DAPPSTREAMCLI=<program>]
+#              -P check_install.cmake
 cmake_minimum_required(VERSION 3.25)
 
 file(REMOVE_RECURSE ${PREFIX})
@@ -16,9 +20,14 @@ endif()
 set(problems "")
 set(expected
     bin/quorvel
+    share/man/man1/quorvel.1.gz
     share/applications/quorvel.desktop
     share/doc/quorvel/README.md
     share/doc/quorvel/LICENSE
+    share/doc/quorvel/copyright
+    share/doc/quorvel/changelog.gz
+    share/doc/libquorvel-math-dev/copyright
+    share/doc/libquorvel-math-dev/changelog.gz
     include/quorvel/math/matrix.h
     include/quorvel/math/vector.h
     ${LIBDIR}/libquorvel_math.a
@@ -61,6 +70,57 @@ if(EXISTS ${desktop})
     endif()
 endif()
 
+# The AppStream metainfo: valid, and what it launches is the installed desktop entry
+# (validate-tree checks the whole installed tree, the entry included).
+file(GLOB metainfo RELATIVE ${PREFIX}/share/metainfo ${PREFIX}/share/metainfo/*.metainfo.xml)
+if(NOT metainfo)
+    string(APPEND problems "  no AppStream metainfo in share/metainfo\n")
+elseif(NOT APPSTREAMCLI)
+    string(APPEND problems "  appstreamcli not found (Debian's appstream)\n")
+else()
+    execute_process(COMMAND ${APPSTREAMCLI} validate-tree --no-net --explain ${PREFIX}
+                    OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        string(APPEND problems "  appstreamcli validate-tree fails:\n${out}")
+    endif()
+endif()
+
+# The manual page documents what a user can meet: the stand-in's switches and the error texts.
+file(READ ${SOURCE_DIR}/dist/linux/quorvel.1 manpage)
+file(GLOB_RECURSE platform_sources ${SOURCE_DIR}/platform/src/*.cpp)
+set(switches "")
+foreach(source ${platform_sources})
+    file(STRINGS ${source} lines REGEX "getenv\\(\"QUORVEL_[A-Z_]+\"\\)")
+    string(REGEX MATCHALL "QUORVEL_[A-Z_]+" found "${lines}")
+    list(APPEND switches ${found})
+endforeach()
+file(STRINGS ${SOURCE_DIR}/device/device_text.h texts REGEX "Text\\[\\] = \"")
+list(TRANSFORM texts REPLACE ".*Text\\[\\] = \"([^\"]*)\";.*" "\\1")
+list(REMOVE_DUPLICATES switches)
+if(NOT switches OR NOT texts)
+    string(APPEND problems "  found no switches or error texts in the sources to look for\n")
+endif()
+foreach(text ${switches} ${texts})
+    string(FIND "${manpage}" "${text}" at)
+    if(at EQUAL -1)
+        string(APPEND problems "  the manual page does not mention ${text}\n")
+    endif()
+endforeach()
+
+# The copyright file's licence is LICENSE's, word for word.
+file(READ ${SOURCE_DIR}/LICENSE licence)
+file(READ ${PREFIX}/share/doc/quorvel/copyright copyright)
+foreach(var licence copyright)
+    string(FIND "${${var}}" "Permission is hereby granted" at)
+    string(SUBSTRING "${${var}}" ${at} -1 ${var})
+    string(REGEX REPLACE "\n \\.\n" "\n" ${var} "${${var}}")
+    string(REGEX REPLACE "[ \t\n]+" " " ${var} "${${var}}")
+    string(STRIP "${${var}}" ${var})
+endforeach()
+if(NOT copyright STREQUAL licence)
+    string(APPEND problems "  the copyright file's licence text differs from LICENSE\n")
+endif()
+
 # The package files: relocatable and free of the project's private build settings.
 file(GLOB package_files ${PREFIX}/${LIBDIR}/cmake/Quorvel/*.cmake
      ${PREFIX}/${LIBDIR}/pkgconfig/quorvel-math.pc)
@@ -78,4 +138,5 @@ endforeach()
 if(problems)
     message(FATAL_ERROR "After installing into ${PREFIX}:\n${problems}")
 endif()
-message(STATUS "Installed into ${PREFIX}: program, desktop entry, icons, docs, math package")
+message(STATUS "Installed into ${PREFIX}: program, manual page, desktop entry, metainfo, "
+               "icons, docs, math package")

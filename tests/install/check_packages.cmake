@@ -1,9 +1,8 @@
 # Makes the Linux packages with CPack, as `--target package` does, and checks them: the
-# program's .deb (section, maintainer, description, Depends naming the SDL2 and OpenGL runtimes,
-# its files),
-# the math library's .deb and the .tar.gz with both.
+# program's .deb (version, section, the configured maintainer, description, Depends naming the
+# SDL2, EGL and OpenGL runtimes, its files), the math library's .deb and the .tar.gz with both.
 # Usage: cmake -DCPACK=<cpack> -DCONFIG=<CPackConfig.cmake> -DOUT=<dir> -DVERSION=<x.y.z>
-#              -DLIBDIR=<lib> -P check_packages.cmake
+#              -DLIBDIR=<lib> -DMAINTAINER=<Name <address>> -P check_packages.cmake
 cmake_minimum_required(VERSION 3.25)
 
 file(REMOVE_RECURSE ${OUT})
@@ -35,23 +34,32 @@ foreach(var program_deb math_deb archive)
 endforeach()
 
 if(program_deb)
-    execute_process(COMMAND ${DPKG_DEB} --field ${program_deb} Package Section Maintainer
-                            Depends Description
+    execute_process(COMMAND ${DPKG_DEB} --field ${program_deb} Package Version Section
+                            Maintainer Depends Description
                     OUTPUT_VARIABLE fields)
     foreach(expected
-            "Package: quorvel\n" "Section: graphics\n" "Maintainer: [^\n]+<[^>]+@"
-            "Depends:[^\n]* libsdl2-2.0-0 " "Depends:[^\n]* libgl1[,\n]"
-            "Description: [^\n]+\n [^\n]+")
+            "Package: quorvel\n" "Version: ${VERSION}\n" "Section: graphics\n"
+            "Depends:[^\n]* libsdl2-2.0-0 " "Depends:[^\n]* libegl1[,\n]"
+            "Depends:[^\n]* libgl1[,\n]" "Description: [^\n]+\n [^\n]+")
         if(NOT fields MATCHES "${expected}")
             string(APPEND problems "  the program's package control has no match for "
                                    "'${expected}':\n${fields}")
         endif()
     endforeach()
+    string(REGEX MATCH "Maintainer: [^\n]*" maintainer "${fields}")
+    if(NOT maintainer STREQUAL "Maintainer: ${MAINTAINER}")
+        string(APPEND problems "  the maintainer is not the configured ${MAINTAINER}: "
+                               "${maintainer}\n")
+    endif()
     execute_process(COMMAND ${DPKG_DEB} --contents ${program_deb} OUTPUT_VARIABLE listing)
     check_listing(${program_deb} "${listing}" ./usr/bin/quorvel
+                  ./usr/share/man/man1/quorvel.1.gz
                   ./usr/share/applications/quorvel.desktop
                   ./usr/share/icons/hicolor/48x48/apps/quorvel.png
-                  ./usr/share/doc/quorvel/LICENSE)
+                  ./usr/share/doc/quorvel/copyright ./usr/share/doc/quorvel/changelog.gz)
+    if(NOT listing MATCHES " \\./usr/share/metainfo/[^/\n]+\\.metainfo\\.xml\n")
+        string(APPEND problems "  the program's package has no AppStream metainfo\n")
+    endif()
     if(listing MATCHES "/include/")
         string(APPEND problems "  the program's package carries headers\n")
     endif()
@@ -65,7 +73,9 @@ if(math_deb)
     check_listing(${math_deb} "${listing}" ./usr/include/quorvel/math/matrix.h
                   ./usr/include/quorvel/math/vector.h ./usr/${LIBDIR}/libquorvel_math.a
                   ./usr/${LIBDIR}/cmake/Quorvel/QuorvelConfig.cmake
-                  ./usr/${LIBDIR}/pkgconfig/quorvel-math.pc)
+                  ./usr/${LIBDIR}/pkgconfig/quorvel-math.pc
+                  ./usr/share/doc/libquorvel-math-dev/copyright
+                  ./usr/share/doc/libquorvel-math-dev/changelog.gz)
     if(listing MATCHES "/bin/")
         string(APPEND problems "  the math package carries the program\n")
     endif()
