@@ -1,6 +1,7 @@
 # What `cmake --install` puts where, and the packages `--target package` makes.
-# Windows: Quorvel-<version>-win32.zip with quorvel.exe and the README at its top
-#   (`cmake --build --preset windows --target package`).
+# Windows: Quorvel-<version>-win32.zip with quorvel.exe and the README at its top, and the
+#   installer quorvel-<version>-win32-setup.exe (`cmake --build --preset windows --target
+#   package`).
 # Linux: the usual layout (bin/quorvel, the desktop entry, icons, README and licence under
 #   share/doc/quorvel, and the math package from cmake/MathPackage.cmake), packaged as
 #   quorvel_<version>_<arch>.deb (the program), libquorvel-math-dev_<version>_<arch>.deb (the math
@@ -22,8 +23,38 @@ if(WIN32)
     set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
     install(TARGETS quorvel RUNTIME DESTINATION .)
     install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
-    set(CPACK_GENERATOR ZIP)
+    set(CPACK_GENERATOR ZIP NSIS)
     set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-win32")
+
+    # The installer (makensis, Debian's nsis): C:\Program Files\Quorvel (the 32-bit folder on
+    # 64-bit Windows), a Start-menu folder "Quorvel" with the program and the uninstaller, and
+    # the uninstaller in Apps & features. It asks for elevation, as installers into Program
+    # Files do; /S installs silently, /D=<folder> elsewhere.
+    set(CPACK_PACKAGE_INSTALL_DIRECTORY Quorvel)
+    set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Quorvel)
+    set(CPACK_NSIS_PACKAGE_NAME Quorvel)
+    set(CPACK_NSIS_DISPLAY_NAME Quorvel)
+    set(CPACK_PACKAGE_EXECUTABLES quorvel Quorvel)
+    set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
+    set(CPACK_NSIS_INSTALLED_ICON_NAME quorvel.exe)
+    set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/dist/windows/quorvel.ico)
+    set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/dist/windows/quorvel.ico)
+    # Installing again over an installed copy removes that first.
+    set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+    # The installer records its folder under Software\Quorvel\Quorvel (vendor, then key); CPack's
+    # uninstaller removes that key but leaves the vendor's key behind, empty. (Four backslashes
+    # make one in the installer's script.)
+    string(CONCAT CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS
+           "DeleteRegKey SHCTX 'Software\\\\Quorvel\\\\Quorvel'\n"
+           "  DeleteRegKey /ifempty SHCTX 'Software\\\\Quorvel'")
+    # The installer is quorvel-<version>-win32-setup.exe, beside the ZIP, and has no top folder
+    # of its own (CPack reads the options file once per generator).
+    set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackOptions.cmake)
+    file(WRITE ${CPACK_PROJECT_CONFIG_FILE}
+         "if(CPACK_GENERATOR STREQUAL \"NSIS\")\n"
+         "    set(CPACK_PACKAGE_FILE_NAME \"quorvel-${PROJECT_VERSION}-win32-setup\")\n"
+         "    set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)\n"
+         "endif()\n")
     include(CPack)
     return()
 endif()

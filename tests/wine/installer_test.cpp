@@ -1,0 +1,239 @@
+// The Windows installer under Wine, in a prefix of its own, as a user meets it: installed
+// silently, the program started from its Start-menu shortcut shows the scene on a private
+// virtual display and ends when its window is closed, and the uninstaller from the Apps list's
+// entry, run silently, leaves nothing behind: no files, no shortcut, no registry entry.
+#include <gtest/gtest.h>
+
+#include "xharness.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <regex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using xharness::ChildProcess;
+namespace fs = std::filesystem;
+
+// Set by the build: whether Wine is installed, the installer, the Wine launcher, the prefix
+// the test may remake at will, and the stand-in window manager.
+constexpr bool HaveWine = QUORVEL_HAVE_WINE;
+const std::string Installer = QUORVEL_WINDOWS_INSTALLER;
+const std::string WineRun = QUORVEL_WINE_RUN;
+const fs::path Prefix = QUORVEL_INSTALLER_PREFIX;
+const std::string WmStandin = QUORVEL_WM_STANDIN;
+
+const std::string UninstallKey = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
+                                 "Quorvel";
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// What an installation could leave in the prefix: every file and folder of drive C:, and every
+// registry key and value that names the program. The temporary folder is left out: NSIS
+// uninstallers run from a copy of themselves there, which Windows deletes at the next restart
+// (its folder stays until the temporary files are cleaned up), as it does on Windows.
+struct PrefixContents {
+    std::set<std::string> files;
+    std::set<std::string> registry;
+};
+
+PrefixContents Contents() {
+    PrefixContents contents;
+    const fs::path drive = Prefix / "drive_c";
+    for (auto it = fs::recursive_directory_iterator(drive);
+         it != fs::recursive_directory_iterator(); ++it) {
+        const std::string path = fs::relative(it->path(), drive).generic_string();
+        if (std::regex_match(path, std::regex("users/[^/]+/Temp/.+"))) {
+            continue;
+        }
+        contents.files.insert(path);
+    }
+    // The registry files that the Wine server writes when it exits; keys carry a time stamp.
+    for (const char* file : {"system.reg", "user.reg"}) {
+        std::ifstream in(Prefix / file);
+        for (std::string line; std::getline(in, line);) {
+            if (Lower(line).find("quorvel") == std::string::npos) {
+                continue;
+            }
+            if (line.rfind("[", 0) == 0) {
+                line = line.substr(0, line.find(']') + 1);
+            }
+            contents.registry.insert(xharness::concat(std::string(file), ": ", line));
+        }
+    }
+    return contents;
+}
+
+std::string Difference(const std::set<std::string>& before, const std::set<std::string>& after) {
+    std::vector<std::string> added;
+    std::vector<std::string> removed;
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                        std::back_inserter(added));
+    std::set_difference(before.begin(), before.end(), after.begin(), after.end(),
+                        std::back_inserter(removed));
+    std::string text;
+    for (const auto& entry : added) {
+        text.append("  + ").append(entry).append("\n");
+    }
+    for (const auto& entry : removed) {
+        text.append("  - ").append(entry).append("\n");
+    }
+    return text;
+}
+
+// The program's shortcut in a Start-menu folder of the prefix (all users' or the user's).
+std::optional<fs::path> FindShortcut() {
+    for (const auto& entry : fs::recursive_directory_iterator(Prefix / "drive_c")) {
+        if (entry.path().generic_string().ends_with("/Start Menu/Programs/Quorvel/Quorvel.lnk")) {
+            return entry.path();
+        }
+    }
+    return std::nullopt;
+}
+
+class WindowsInstaller : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!HaveWine) {
+            GTEST_SKIP() << "Wine is not installed (bash scripts/deps.sh test installs it)";
+        }
+        if (!fs::exists(Installer)) {
+            GTEST_SKIP() << Installer << " is missing: make the windows preset's packages first "
+                         << "(cmake --build --preset windows --target package)";
+        }
+        windowManager_.emplace(
+            std::vector<std::string>{WmStandin},
+            std::vector<std::pair<std::string, std::string>>{{"DISPLAY", display_.name()}});
+        ASSERT_TRUE(xharness::waitUntil(
+            [&] { return windowManager_->capturedStderr().find("ready") != std::string::npos; },
+            10s))
+            << "window manager stand-in: " << windowManager_->capturedStderr();
+        // A fresh prefix, so that everything in it after the uninstall is compared with what
+        // was there before the install.
+        StopWine();
+        fs::remove_all(Prefix);
+        ASSERT_EQ(WineTool({WineRun, Prefix.string(), "--create"}, 180s), 0);
+        StopWine();
+    }
+
+    void TearDown() override {
+        if (!IsSkipped()) {
+            StopWine();
+        }
+    }
+
+    // Runs a program of the prefix (through the Wine launcher) or a Wine tool to its end, on
+    // the test's display; returns its exit code and keeps what it wrote to standard error.
+    std::optional<int> WineTool(std::vector<std::string> argv,
+                                std::chrono::milliseconds timeout = 60s) {
+        ChildProcess tool(
+            std::move(argv),
+            {{"WINEPREFIX", Prefix.string()}, {"WINEDEBUG", "-all"}, {"DISPLAY", display_.name()}});
+        const auto code = tool.waitExit(timeout);
+        lastStderr_ = tool.capturedStderr();
+        return code;
+    }
+
+    // What reg query prints for the key, or nothing when the key does not exist.
+    std::optional<std::string> RegQuery(const std::string& key) {
+        const fs::path answer = Prefix.parent_path() / "reg-query.txt";
+        ChildProcess shell({"sh", "-c", "\"$0\" \"$1\" reg query \"$2\" >\"$3\"", WineRun,
+                            Prefix.string(), key, answer.string()},
+                           {{"DISPLAY", display_.name()}});
+        if (shell.waitExit(60s) != 0) {
+            return std::nullopt;
+        }
+        std::ifstream in(answer);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    // Ends the prefix's Wine processes (none should be left) and waits for its server to
+    // write the registry and exit.
+    void StopWine() {
+        WineTool({"wineserver", "-k"});
+        WineTool({"wineserver", "-w"});
+    }
+
+    // Waits until every Wine process of the prefix has ended by itself, and its server too.
+    bool WineDone() { return WineTool({"wineserver", "-w"}, 60s) == 0; }
+
+    Display* conn() { return display_.connection(); }
+
+    xharness::VirtualDisplay display_;
+    std::optional<ChildProcess> windowManager_;
+    std::string lastStderr_;
+};
+
+TEST_F(WindowsInstaller, InstallsStartsFromTheStartMenuAndUninstallsWithoutTrace) {
+    const PrefixContents before = Contents();
+
+    // Install silently, as an administrator's deployment does.
+    ASSERT_EQ(WineTool({WineRun, Prefix.string(), Installer, "/S"}), 0) << lastStderr_;
+    ASSERT_TRUE(WineDone());
+    const fs::path folder = Prefix / "drive_c/Program Files/Quorvel";
+    for (const char* file : {"quorvel.exe", "README.md", "Uninstall.exe"}) {
+        EXPECT_TRUE(fs::is_regular_file(folder / file)) << (folder / file) << " not installed";
+    }
+    const auto shortcut = FindShortcut();
+    ASSERT_TRUE(shortcut) << "no Start-menu shortcut Quorvel\\Quorvel.lnk";
+    EXPECT_TRUE(fs::is_regular_file(shortcut->parent_path() / "Uninstall.lnk"));
+
+    // The Apps list's entry: name, version and the command that uninstalls.
+    const auto entry = RegQuery(UninstallKey);
+    ASSERT_TRUE(entry) << "no uninstall entry " << UninstallKey;
+    EXPECT_TRUE(std::regex_search(*entry, std::regex("DisplayName +REG_SZ +Quorvel"))) << *entry;
+    EXPECT_TRUE(std::regex_search(
+        *entry, std::regex("DisplayVersion +REG_SZ +" QUORVEL_VERSION_TEXT "\r?\n")))
+        << *entry;
+    std::smatch uninstall;
+    ASSERT_TRUE(std::regex_search(*entry, uninstall,
+                                  std::regex("UninstallString +REG_SZ +\"([^\"\r\n]+)\"")))
+        << *entry;
+
+    // Start it as a user does, from the shortcut; it shows the scene and ends with its window.
+    {
+        ChildProcess program(
+            {WineRun, Prefix.string(), "start", "/wait", "/unix", shortcut->string()},
+            {{"DISPLAY", display_.name()}, {"WINEPREFIX", Prefix.string()}});
+        const auto window = xharness::waitForMappedWindow(conn(), "Quorvel", 120s);
+        ASSERT_TRUE(window) << "no \"Quorvel\" window appeared; Wine said:\n"
+                            << program.capturedStderr();
+        std::vector<std::string> problems;
+        EXPECT_TRUE(xharness::waitUntil(
+            [&] {
+                problems = xharness::checkTriangle(xharness::captureWindow(conn(), *window));
+                return problems.empty();
+            },
+            15s))
+            << "the installed program's window does not show the scene: " << problems.front();
+        xharness::requestClose(conn(), *window);
+        EXPECT_EQ(program.waitExit(30s), 0) << program.capturedStderr();
+    }
+    ASSERT_TRUE(WineDone());
+
+    // Uninstall silently with the entry's command.
+    ASSERT_EQ(WineTool({WineRun, Prefix.string(), uninstall[1].str(), "/S"}), 0) << lastStderr_;
+    ASSERT_TRUE(WineDone()) << "the uninstaller did not end";
+    EXPECT_FALSE(RegQuery(UninstallKey)) << "the uninstall entry is still there";
+
+    const PrefixContents after = Contents();
+    EXPECT_EQ(before.files, after.files) << "files of drive C: changed:\n"
+                                         << Difference(before.files, after.files);
+    EXPECT_EQ(before.registry, after.registry) << "registry entries naming the program changed:\n"
+                                               << Difference(before.registry, after.registry);
+}
+
+} // namespace
