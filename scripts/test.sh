@@ -22,7 +22,7 @@ git ls-files -z --cached --others --exclude-standard -- '*.cpp' '*.h' |
 # them when the run ends, however it ends.
 stop_wine() {
   local prefix
-  for prefix in build/windows/wine/prefix build/{dev,release}/tests/wine/prefix; do
+  for prefix in build/windows/wine/prefix build/{dev,release}/tests/wine/{,installer-}prefix; do
     if [ -d "$prefix" ]; then
       WINEPREFIX="$PWD/$prefix" wineserver -k 2>/dev/null || true
     fi

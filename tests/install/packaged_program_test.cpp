@@ -52,7 +52,7 @@ std::string Quoted(const std::string& word) {
 // false). Standard error is discarded.
 std::optional<std::string> Shell(const std::string& command, bool failOk = false) {
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(
-        popen(xharness::concat(command, " 2>/dev/null").c_str(), "r"), pclose);
+        popen(xharness::Concat(command, " 2>/dev/null").c_str(), "r"), pclose);
     if (!pipe) {
         return std::nullopt;
     }
@@ -186,7 +186,7 @@ std::set<std::string> Closure(const std::vector<std::vector<std::string>>& roots
 // The files a process has mapped (not its anonymous or shared-memory mappings).
 std::set<std::string> MappedFiles(pid_t pid) {
     std::set<std::string> files;
-    std::ifstream maps(xharness::concat("/proc/", std::to_string(pid), "/maps"));
+    std::ifstream maps(xharness::Concat("/proc/", std::to_string(pid), "/maps"));
     for (std::string line; std::getline(maps, line);) {
         const auto slash = line.find(" /");
         if (slash == std::string::npos || line.find(" (deleted)") != std::string::npos) {
@@ -247,7 +247,7 @@ bool IsSharedObject(const std::string& path) {
 std::string DesktopKey(const fs::path& desktop, const std::string& key) {
     std::ifstream in(desktop);
     for (std::string line; std::getline(in, line);) {
-        if (line.rfind(xharness::concat(key, "="), 0) == 0) {
+        if (line.rfind(xharness::Concat(key, "="), 0) == 0) {
             return line.substr(key.size() + 1);
         }
     }
@@ -266,7 +266,7 @@ protected:
             }
         }
         if (deb_.empty()) {
-            problem_ = xharness::concat("no quorvel_*.deb in ", PackagesDir.string(),
+            problem_ = xharness::Concat("no quorvel_*.deb in ", PackagesDir.string(),
                                         " (install.packages)");
             return;
         }
@@ -277,40 +277,40 @@ protected:
         const fs::path& root = root_;
         fs::remove_all(root);
         fs::create_directories(root);
-        if (!Shell(xharness::concat("dpkg-deb -x ", Quoted(deb_.string()), " ",
+        if (!Shell(xharness::Concat("dpkg-deb -x ", Quoted(deb_.string()), " ",
                                     Quoted(root.string())))) {
-            problem_ = xharness::concat("dpkg-deb -x ", deb_.string(), " failed");
+            problem_ = xharness::Concat("dpkg-deb -x ", deb_.string(), " failed");
             return;
         }
         desktop_ = root / "usr/share/applications/quorvel.desktop";
-        depends_ = Shell(xharness::concat("dpkg-deb --field ", Quoted(deb_.string()), " Depends"))
+        depends_ = Shell(xharness::Concat("dpkg-deb --field ", Quoted(deb_.string()), " Depends"))
                        .value_or("");
 
         xharness::VirtualDisplay display;
         xharness::ChildProcess program({(root / "usr/bin/quorvel").string()},
-                                       {{"DISPLAY", display.name()}});
-        const auto window = xharness::waitForMappedWindow(display.connection(), "Quorvel", 30s);
+                                       {{"DISPLAY", display.Name()}});
+        const auto window = xharness::WaitForMappedWindow(display.Connection(), "Quorvel", 30s);
         if (!window) {
-            problem_ = xharness::concat("the packaged program showed no window: ",
-                                        program.capturedStderr());
+            problem_ = xharness::Concat("the packaged program showed no window: ",
+                                        program.CapturedStderr());
             return;
         }
         // Once a frame is on the window, the drivers are loaded.
-        const bool drawn = xharness::waitUntil(
+        const bool drawn = xharness::WaitUntil(
             [&] {
-                return xharness::checkTriangle(
-                           xharness::captureWindow(display.connection(), *window))
+                return xharness::CheckTriangle(
+                           xharness::CaptureWindow(display.Connection(), *window))
                     .empty();
             },
             15s);
-        mapped_ = MappedFiles(program.pid());
-        windowClass_ = xharness::windowClass(display.connection(), *window);
-        xharness::focusWindow(display.connection(), *window);
-        xharness::pressKey(display.connection(), XK_Escape);
-        exitCode_ = program.waitExit(15s);
+        mapped_ = MappedFiles(program.Pid());
+        windowClass_ = xharness::WindowClass(display.Connection(), *window);
+        xharness::FocusWindow(display.Connection(), *window);
+        xharness::PressKey(display.Connection(), XK_Escape);
+        exitCode_ = program.WaitExit(15s);
         if (!drawn) {
-            problem_ = xharness::concat("the packaged program drew no triangle: ",
-                                        program.capturedStderr());
+            problem_ = xharness::Concat("the packaged program drew no triangle: ",
+                                        program.CapturedStderr());
         }
     }
 

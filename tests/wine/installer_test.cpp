@@ -25,12 +25,12 @@ using xharness::ChildProcess;
 namespace fs = std::filesystem;
 
 // Set by the build: whether Wine is installed, the installer, the Wine launcher, the prefix
-// the test may remake at will, and the stand-in window manager.
+// the test may remake at will, and the test window manager.
 constexpr bool HaveWine = QUORVEL_HAVE_WINE;
 const std::string Installer = QUORVEL_WINDOWS_INSTALLER;
 const std::string WineRun = QUORVEL_WINE_RUN;
 const fs::path Prefix = QUORVEL_INSTALLER_PREFIX;
-const std::string WmStandin = QUORVEL_WM_STANDIN;
+const std::string WindowManager = QUORVEL_WINDOW_MANAGER;
 
 const std::string UninstallKey = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
                                  "Quorvel";
@@ -71,7 +71,7 @@ PrefixContents Contents() {
             if (line.rfind("[", 0) == 0) {
                 line = line.substr(0, line.find(']') + 1);
             }
-            contents.registry.insert(xharness::concat(std::string(file), ": ", line));
+            contents.registry.insert(xharness::Concat(std::string(file), ": ", line));
         }
     }
     return contents;
@@ -115,12 +115,12 @@ protected:
                          << "(cmake --build --preset windows --target package)";
         }
         windowManager_.emplace(
-            std::vector<std::string>{WmStandin},
-            std::vector<std::pair<std::string, std::string>>{{"DISPLAY", display_.name()}});
-        ASSERT_TRUE(xharness::waitUntil(
-            [&] { return windowManager_->capturedStderr().find("ready") != std::string::npos; },
+            std::vector<std::string>{WindowManager},
+            std::vector<std::pair<std::string, std::string>>{{"DISPLAY", display_.Name()}});
+        ASSERT_TRUE(xharness::WaitUntil(
+            [&] { return windowManager_->CapturedStderr().find("ready") != std::string::npos; },
             10s))
-            << "window manager stand-in: " << windowManager_->capturedStderr();
+            << "test window manager: " << windowManager_->CapturedStderr();
         // A fresh prefix, so that everything in it after the uninstall is compared with what
         // was there before the install.
         StopWine();
@@ -141,9 +141,9 @@ protected:
                                 std::chrono::milliseconds timeout = 60s) {
         ChildProcess tool(
             std::move(argv),
-            {{"WINEPREFIX", Prefix.string()}, {"WINEDEBUG", "-all"}, {"DISPLAY", display_.name()}});
-        const auto code = tool.waitExit(timeout);
-        lastStderr_ = tool.capturedStderr();
+            {{"WINEPREFIX", Prefix.string()}, {"WINEDEBUG", "-all"}, {"DISPLAY", display_.Name()}});
+        const auto code = tool.WaitExit(timeout);
+        lastStderr_ = tool.CapturedStderr();
         return code;
     }
 
@@ -152,8 +152,8 @@ protected:
         const fs::path answer = Prefix.parent_path() / "reg-query.txt";
         ChildProcess shell({"sh", "-c", "\"$0\" \"$1\" reg query \"$2\" >\"$3\"", WineRun,
                             Prefix.string(), key, answer.string()},
-                           {{"DISPLAY", display_.name()}});
-        if (shell.waitExit(60s) != 0) {
+                           {{"DISPLAY", display_.Name()}});
+        if (shell.WaitExit(60s) != 0) {
             return std::nullopt;
         }
         std::ifstream in(answer);
@@ -170,7 +170,7 @@ protected:
     // Waits until every Wine process of the prefix has ended by itself, and its server too.
     bool WineDone() { return WineTool({"wineserver", "-w"}, 60s) == 0; }
 
-    Display* conn() { return display_.connection(); }
+    Display* conn() { return display_.Connection(); }
 
     xharness::VirtualDisplay display_;
     std::optional<ChildProcess> windowManager_;
@@ -207,20 +207,20 @@ TEST_F(WindowsInstaller, InstallsStartsFromTheStartMenuAndUninstallsWithoutTrace
     {
         ChildProcess program(
             {WineRun, Prefix.string(), "start", "/wait", "/unix", shortcut->string()},
-            {{"DISPLAY", display_.name()}, {"WINEPREFIX", Prefix.string()}});
-        const auto window = xharness::waitForMappedWindow(conn(), "Quorvel", 120s);
+            {{"DISPLAY", display_.Name()}, {"WINEPREFIX", Prefix.string()}});
+        const auto window = xharness::WaitForMappedWindow(conn(), "Quorvel", 120s);
         ASSERT_TRUE(window) << "no \"Quorvel\" window appeared; Wine said:\n"
-                            << program.capturedStderr();
+                            << program.CapturedStderr();
         std::vector<std::string> problems;
-        EXPECT_TRUE(xharness::waitUntil(
+        EXPECT_TRUE(xharness::WaitUntil(
             [&] {
-                problems = xharness::checkTriangle(xharness::captureWindow(conn(), *window));
+                problems = xharness::CheckTriangle(xharness::CaptureWindow(conn(), *window));
                 return problems.empty();
             },
             15s))
             << "the installed program's window does not show the scene: " << problems.front();
-        xharness::requestClose(conn(), *window);
-        EXPECT_EQ(program.waitExit(30s), 0) << program.capturedStderr();
+        xharness::RequestClose(conn(), *window);
+        EXPECT_EQ(program.WaitExit(30s), 0) << program.CapturedStderr();
     }
     ASSERT_TRUE(WineDone());
 
