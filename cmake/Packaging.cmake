@@ -23,8 +23,15 @@ if(WIN32)
     set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
     install(TARGETS quorvel RUNTIME DESTINATION .)
     install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
-    set(CPACK_GENERATOR ZIP NSIS)
+    set(CPACK_GENERATOR ZIP)
     set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-win32")
+    # The installer needs NSIS's compiler; without it the package target makes the ZIP alone.
+    find_program(QUORVEL_MAKENSIS makensis)
+    if(QUORVEL_MAKENSIS)
+        list(APPEND CPACK_GENERATOR NSIS)
+    else()
+        message(STATUS "makensis not found (Debian's nsis): the package target makes no installer")
+    endif()
 
     # The installer (makensis, Debian's nsis): C:\Program Files\Quorvel (the 32-bit folder on
     # 64-bit Windows), a Start-menu folder "Quorvel" with the program and the uninstaller, and
