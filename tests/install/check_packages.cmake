@@ -1,8 +1,9 @@
 # Makes the Linux packages with CPack, as `--target package` does, and checks them: the
-# program's .deb (version, section, the configured maintainer, description, Depends naming the
-# SDL2, EGL and OpenGL runtimes, its files), the math library's .deb and the .tar.gz with both.
+# program's .deb (version, section, the maintainer the build was configured with, description,
+# Depends naming the SDL2, EGL and OpenGL runtimes, its files), the math library's .deb and the
+# .tar.gz with both.
 # Usage: cmake -DCPACK=<cpack> -DCONFIG=<CPackConfig.cmake> -DOUT=<dir> -DVERSION=<x.y.z>
-#              -DLIBDIR=<lib> -DMAINTAINER=<Name <address>> -P check_packages.cmake
+#              -DLIBDIR=<lib> -P check_packages.cmake
 cmake_minimum_required(VERSION 3.25)
 
 file(REMOVE_RECURSE ${OUT})
@@ -46,9 +47,12 @@ if(program_deb)
                                    "'${expected}':\n${fields}")
         endif()
     endforeach()
+    file(STRINGS ${CONFIG} configured REGEX "^set\\(CPACK_DEBIAN_PACKAGE_MAINTAINER ")
+    string(REGEX REPLACE "^set\\(CPACK_DEBIAN_PACKAGE_MAINTAINER \"(.*)\"\\)$" "\\1" configured
+                         "${configured}")
     string(REGEX MATCH "Maintainer: [^\n]*" maintainer "${fields}")
-    if(NOT maintainer STREQUAL "Maintainer: ${MAINTAINER}")
-        string(APPEND problems "  the maintainer is not the configured ${MAINTAINER}: "
+    if(NOT configured OR NOT maintainer STREQUAL "Maintainer: ${configured}")
+        string(APPEND problems "  the maintainer is not the configured '${configured}': "
                                "${maintainer}\n")
     endif()
     execute_process(COMMAND ${DPKG_DEB} --contents ${program_deb} OUTPUT_VARIABLE listing)
