@@ -1,5 +1,6 @@
 // Direct3D 8 as the program uses it: the display mode, the depth-format answers and the devices
-// they promise, reference counts, and a frame drawn and presented with the program's arguments.
+// they promise, reference counts, a frame drawn and presented with the program's arguments, and
+// the scene calls made out of order.
 #include "contract.h"
 
 #include "direct3d_fixture.h"
@@ -172,50 +173,52 @@ TEST_F(Direct3D, FramesDrawAndPresentWithTheProgramsArguments) {
     }
 }
 
-const char* const StricterScenes =
-    "refuses drawing outside a scene, which the reference accepts: the program draws only "
-    "inside one, and the refusal shows a missing BeginScene at once";
-
+// BeginScene inside a scene and EndScene outside one are refused: scenes do not nest, and one
+// ends only after it began.
 struct MisuseCase {
     const char* name;
     HRESULT (*act)(IDirect3DDevice8*);
-    Expect<HRESULT> result;
 };
 
 class Misuse : public Direct3D, public ::testing::WithParamInterface<MisuseCase> {};
 
-TEST_P(Misuse, ScenesDoNotNest) {
-    const MisuseCase& c = GetParam();
-    SCOPED_TRACE(c.result.Why());
+TEST_P(Misuse, ScenesNeitherNestNorEndBeforeTheyBegin) {
+    ASSERT_EQ(CreateProgramDevice(D3DFMT_UNKNOWN), D3D_OK);
+    ASSERT_NE(device_, nullptr);
+
+    EXPECT_EQ(GetParam().act(device_), D3DERR_INVALIDCALL);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, Misuse,
+                         ::testing::Values(MisuseCase{"BeginSceneTwice",
+                                                      [](IDirect3DDevice8* device) {
+                                                          device->BeginScene();
+                                                          const HRESULT second =
+                                                              device->BeginScene();
+                                                          device->EndScene();
+                                                          return second;
+                                                      }},
+                                           MisuseCase{"EndSceneOutsideAScene",
+                                                      [](IDirect3DDevice8* device) {
+                                                          return device->EndScene();
+                                                      }}),
+                         CaseName{});
+
+TEST_F(Direct3D, DrawingOutsideASceneIsAccepted) {
+    const char* const stricter =
+        "refuses drawing outside a scene, which the reference accepts: the program draws only "
+        "inside one, and the refusal shows a missing BeginScene at once";
+    const Expect<HRESULT> result = {D3D_OK,
+                                    {{Implementation::StandIn, D3DERR_INVALIDCALL, stricter},
+                                     {Implementation::Double, D3DERR_INVALIDCALL, stricter}}};
+    SCOPED_TRACE(result.Why());
     ASSERT_EQ(CreateProgramDevice(D3DFMT_UNKNOWN), D3D_OK);
     ASSERT_NE(device_, nullptr);
     ASSERT_EQ(device_->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE), D3D_OK);
 
-    EXPECT_EQ(c.act(device_), c.result.Here());
+    EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, Triangle, sizeof(ColoredVertex)),
+              result.Here());
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Scenes, Misuse,
-    ::testing::Values(MisuseCase{"BeginSceneTwice",
-                                 [](IDirect3DDevice8* device) {
-                                     device->BeginScene();
-                                     const HRESULT second = device->BeginScene();
-                                     device->EndScene();
-                                     return second;
-                                 },
-                                 {D3DERR_INVALIDCALL}},
-                      MisuseCase{"EndSceneOutsideAScene",
-                                 [](IDirect3DDevice8* device) { return device->EndScene(); },
-                                 {D3DERR_INVALIDCALL}},
-                      MisuseCase{"DrawOutsideAScene",
-                                 [](IDirect3DDevice8* device) {
-                                     return device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, Triangle,
-                                                                    sizeof(ColoredVertex));
-                                 },
-                                 {D3D_OK,
-                                  {{Implementation::StandIn, D3DERR_INVALIDCALL, StricterScenes},
-                                   {Implementation::Double, D3DERR_INVALIDCALL, StricterScenes}}}}),
-    CaseName{});
 
 } // namespace
 } // namespace contract
