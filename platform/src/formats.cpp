@@ -4,7 +4,8 @@ namespace platform {
 namespace {
 
 constexpr ColourFormat ColourFormats[] = {
-    // 24 bits in 32, no alpha.
+    // X8R8G8B8's unused byte is kept as the texture's alpha, so that its four-byte pixels are
+    // stored as they lie.
     {D3DFMT_X8R8G8B8, GL_RGBA, GL_BGRA, GL_UNSIGNED_BYTE},
     {D3DFMT_A8R8G8B8, GL_RGBA, GL_BGRA, GL_UNSIGNED_BYTE},
     {D3DFMT_R5G6B5, GL_RGB, GL_RGB, GL_UNSIGNED_SHORT_5_6_5},

@@ -1,5 +1,6 @@
-// The OpenGL entry points the Direct3D device draws with, loaded from the current context (the
-// stand-in does not link libGL itself: SDL loads the driver that the context comes from).
+// The OpenGL entry points the Direct3D device and its swap chain use, loaded from the current
+// context (the stand-in does not link libGL itself: SDL loads the driver that the context comes
+// from).
 #pragma once
 
 #include <SDL.h>
@@ -22,8 +23,6 @@ namespace platform {
     X(ClearDepth)                                                                                  \
     X(Clear)                                                                                       \
     X(DepthFunc)                                                                                   \
-    X(DepthMask)                                                                                   \
-    X(ColorMask)                                                                                   \
     X(CullFace)                                                                                    \
     X(FrontFace)                                                                                   \
     X(ShadeModel)                                                                                  \

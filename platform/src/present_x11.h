@@ -1,8 +1,9 @@
 // Showing the back buffer on the window through the X display itself: the frame is read from
 // OpenGL into an image in the window's own pixel layout and put on the window, through shared
-// memory where the display offers it (MIT-SHM), through the X connection otherwise. This serves
-// every layout the window can have (16-, 24- and 30-bit desktops) at the cost of one copy, where
-// a buffer swap of a software OpenGL driver costs a drawing pass and a copy through the socket.
+// memory where the display offers it (MIT-SHM), through the X connection otherwise. It shows the
+// layouts of formats.h's table (16-, 24- and 30-bit TrueColor desktops), where the buffer swaps
+// of a software OpenGL driver come out right only at eight bits a channel, and with shared
+// memory the frame never goes through the connection.
 #pragma once
 
 #include <memory>
