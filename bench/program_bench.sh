@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Whole-program benchmark of the native build on a private virtual display (Xvfb), against two
+# Whole-program benchmark of the native build on a private virtual display (Xvfb), against three
 # references measured side by side in the same run on the same display:
 #   - the bare loop: an SDL2 + EGL program that clears a 640x480 window and swaps, paced to 60 Hz
 #     by sleeping (bench/bare_egl_loop.cpp), the least a program drawing like this one does;
@@ -8,10 +8,11 @@
 #   - the floor: a ready 640x480 image put on a window through MIT-SHM at 60 Hz
 #     (bench/shm_loop.cpp), what showing a frame costs the display at all.
 # For Mesa's software rasteriser held to one thread (LP_NUM_THREADS=0) and in Mesa's default
-# environment (LP_NUM_THREADS unset), it reports for each: the time from launch to the first
-# frame (median of interleaved launches), the CPU of the program plus the X server in steady
-# running (the server does the work the program hands it), the frame rate and peak memory, and
-# then the ratios of the program to the bare loop.
+# environment (LP_NUM_THREADS unset), it reports the time from launch to the first frame of the
+# program and of the bare loop (median of interleaved launches); for the program and each
+# reference, the CPU of the program plus the X server in steady running (the server does the
+# work the program hands it), the frame rate and peak memory; then the ratios of the program to
+# the bare loop, and to the bare loop drawing the triangle.
 #
 # Frames are counted through the frame log: with QUORVEL_PLATFORM_FRAME_LOG set, the program's
 # stand-in (and each reference) appends the wall-clock time of every frame it has shown.

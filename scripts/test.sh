@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what the tests need, checks the formatting of every C++ source, then builds and runs
-# every test: the Windows executable with its math tests under Wine, its ZIP and its installer,
-# then the whole project built with Clang and its tests that need no display, then the native
-# Debug build with sanitizers, whose checks include the Windows executable's and installer's
-# under Wine (so the Windows build comes first) and Debian's checkers on the Linux packages, then
-# the optimised native build that the run command ships, with the same tests.
+# every test: the Windows executable, its math tests and the platform's contract against the
+# real system under Wine, its ZIP and its installer; then the whole project built with Clang and
+# its tests that need no display; then the native Debug build with sanitizers, whose checks
+# include the Windows executable's and installer's under Wine (so the Windows build comes first)
+# and Debian's checkers on the Linux packages; then the optimised native build that the run
+# command ships, with the same tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
