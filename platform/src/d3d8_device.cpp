@@ -9,10 +9,18 @@
 //   integer coordinates where OpenGL samples at their centres: one matrix in front of the
 //   projection remaps depth, turns the rows over and shifts by half a pixel.
 // - D3DCOLOR is 0xAARRGGBB, which lies in memory as the bytes B, G, R, A: OpenGL's BGRA.
+// - Each clear and draw is recorded, with everything it reads, into the frame's record. A frame
+//   that asks for exactly what left the back buffer as it is (the swap chain keeps that frame's
+//   record) is not drawn again: while a frame's record is the start of that one, its clears and
+//   draws wait; the first that differs has them all carried out, and from then on each is
+//   carried out at once. One that ends up the same is shown as the back buffer already has it.
 #include "d3d8_device.h"
 
+#include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "com.h"
 #include "gl.h"
@@ -24,6 +32,54 @@ namespace platform {
 namespace {
 
 constexpr D3DMATRIX Identity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+
+// The operations of a frame's record: a tag, then the operation's fields as they lie.
+enum class Operation : std::uint32_t { Clear = 1, Draw = 2 };
+
+struct ClearOperation {
+    DWORD flags;
+    D3DCOLOR colour;
+    float z;
+};
+
+// A draw with every state it is drawn with, followed in the record by the vertex bytes it
+// reads (rounded up to whole words, with zeros).
+struct DrawOperation {
+    DWORD depthTest;
+    DWORD lighting;
+    DWORD cullMode;
+    DWORD vertexFormat;
+    D3DMATRIX world;
+    D3DMATRIX view;
+    D3DMATRIX projection;
+    DWORD primitiveType;
+    UINT primitiveCount;
+    UINT stride;
+    UINT vertexBytes;
+};
+static_assert(sizeof(ClearOperation) == 12 && sizeof(DrawOperation) == 16 + 3 * 64 + 16,
+              "records compare byte for byte: no padding");
+
+// The OpenGL mode and vertex count of a Direct3D primitive type and count; false for types the
+// device does not draw (Direct3D's point and line rasterisation is not carried out).
+bool TriangleMode(D3DPRIMITIVETYPE type, UINT count, GLenum* mode, std::size_t* vertices) {
+    switch (type) {
+    case D3DPT_TRIANGLELIST:
+        *mode = GL_TRIANGLES;
+        *vertices = std::size_t{count} * 3;
+        return true;
+    case D3DPT_TRIANGLESTRIP:
+        *mode = GL_TRIANGLE_STRIP;
+        *vertices = std::size_t{count} + 2;
+        return true;
+    case D3DPT_TRIANGLEFAN:
+        *mode = GL_TRIANGLE_FAN;
+        *vertices = std::size_t{count} + 2;
+        return true;
+    default:
+        return false;
+    }
+}
 
 class Direct3DDevice8 final : public ComObject<IDirect3DDevice8> {
 public:
@@ -54,8 +110,9 @@ public:
         // earlier device, so its arrays are set here rather than assumed).
         gl.EnableClientState(GL_VERTEX_ARRAY);
         gl.DisableClientState(GL_COLOR_ARRAY);
-        ApplyDepthTest();
-        ApplyCulling();
+        ApplyDepthTest(depthTest_);
+        ApplyCulling(cullMode_);
+        StartFrame();
         return true;
     }
 
@@ -66,7 +123,7 @@ public:
                 return D3DERR_INVALIDCALL; // w-buffering is not provided
             }
             depthTest_ = Value;
-            return MakeCurrent() ? (ApplyDepthTest(), D3D_OK) : D3DERR_INVALIDCALL;
+            return MakeCurrent() ? D3D_OK : D3DERR_INVALIDCALL;
         case D3DRS_LIGHTING:
             lighting_ = Value != FALSE;
             return D3D_OK;
@@ -75,7 +132,7 @@ public:
                 return D3DERR_INVALIDCALL;
             }
             cullMode_ = Value;
-            return MakeCurrent() ? (ApplyCulling(), D3D_OK) : D3DERR_INVALIDCALL;
+            return MakeCurrent() ? D3D_OK : D3DERR_INVALIDCALL;
         default:
             return D3DERR_INVALIDCALL; // a state the stand-in does not carry out
         }
@@ -88,15 +145,12 @@ public:
         switch (State) {
         case D3DTS_WORLD:
             world_ = *pMatrix;
-            matricesLoaded_ = false;
             return D3D_OK;
         case D3DTS_VIEW:
             view_ = *pMatrix;
-            matricesLoaded_ = false;
             return D3D_OK;
         case D3DTS_PROJECTION:
             projection_ = *pMatrix;
-            matricesLoaded_ = false;
             return D3D_OK;
         default:
             return D3DERR_INVALIDCALL; // texture transforms are not provided
@@ -111,25 +165,14 @@ public:
             ((Flags & D3DCLEAR_ZBUFFER) && !parameters_.EnableAutoDepthStencil) || !MakeCurrent()) {
             return D3DERR_INVALIDCALL;
         }
-        GLbitfield mask = 0;
-        if ((Flags & D3DCLEAR_TARGET) && gl.ClearTexImage != nullptr) {
-            // The colour lies in memory as B, G, R, A bytes. Filled in place, where a drawn clear
-            // goes through the rasteriser tile by tile.
-            gl.ClearTexImage(swapChain_->ColourBuffer(), 0, GL_BGRA, GL_UNSIGNED_BYTE, &Color);
-        } else if (Flags & D3DCLEAR_TARGET) {
-            gl.ClearColor(static_cast<float>((Color >> 16) & 0xFF) / 255.0f,
-                          static_cast<float>((Color >> 8) & 0xFF) / 255.0f,
-                          static_cast<float>(Color & 0xFF) / 255.0f,
-                          static_cast<float>(Color >> 24) / 255.0f);
-            mask |= GL_COLOR_BUFFER_BIT;
+        // The frame stands on its own if it starts by clearing the colour, as long as no draw
+        // tests depth before the depth buffer is cleared too.
+        if (frame_.bytes.empty()) {
+            startsWithClear_ = (Flags & D3DCLEAR_TARGET) != 0;
         }
-        if (Flags & D3DCLEAR_ZBUFFER) {
-            gl.ClearDepth(static_cast<double>(Z));
-            mask |= GL_DEPTH_BUFFER_BIT;
-        }
-        if (mask != 0) {
-            gl.Clear(mask);
-        }
+        depthCleared_ = depthCleared_ || (Flags & D3DCLEAR_ZBUFFER) != 0;
+        const ClearOperation clear{Flags, Color, Z};
+        Record(Operation::Clear, &clear, sizeof clear, nullptr, 0);
         return D3D_OK;
     }
 
@@ -162,54 +205,32 @@ public:
     HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT PrimitiveCount,
                             const void* pVertexStreamZeroData,
                             UINT VertexStreamZeroStride) override {
-        const bool diffuse = (vertexFormat_ & D3DFVF_DIFFUSE) != 0;
-        const UINT vertexSize = diffuse ? 16 : 12;
+        const UINT vertexSize = (vertexFormat_ & D3DFVF_DIFFUSE) != 0 ? 16 : 12;
         GLenum mode = 0;
-        UINT vertices = 0;
-        // Triangles only: Direct3D's point and line rasterisation is not carried out.
-        switch (PrimitiveType) {
-        case D3DPT_TRIANGLELIST:
-            mode = GL_TRIANGLES;
-            vertices = PrimitiveCount * 3;
-            break;
-        case D3DPT_TRIANGLESTRIP:
-            mode = GL_TRIANGLE_STRIP;
-            vertices = PrimitiveCount + 2;
-            break;
-        case D3DPT_TRIANGLEFAN:
-            mode = GL_TRIANGLE_FAN;
-            vertices = PrimitiveCount + 2;
-            break;
-        default:
+        std::size_t vertices = 0;
+        if (!TriangleMode(PrimitiveType, PrimitiveCount, &mode, &vertices) || !inScene_ ||
+            vertexFormat_ == 0 || PrimitiveCount == 0 || pVertexStreamZeroData == nullptr ||
+            VertexStreamZeroStride < vertexSize || !MakeCurrent()) {
             return D3DERR_INVALIDCALL;
         }
-        if (!inScene_ || vertexFormat_ == 0 || PrimitiveCount == 0 ||
-            pVertexStreamZeroData == nullptr || VertexStreamZeroStride < vertexSize ||
-            !MakeCurrent()) {
-            return D3DERR_INVALIDCALL;
+        if (frame_.bytes.empty() ||
+            (depthTest_ == D3DZB_TRUE && parameters_.EnableAutoDepthStencil && !depthCleared_)) {
+            readsEarlierFrames_ = true;
         }
-        // OpenGL state is set only where it differs from what the last draw left: a frame of
-        // the same draw with the same matrices sets nothing but the vertex data's address.
-        if (!matricesLoaded_) {
-            LoadMatrices();
-            matricesLoaded_ = true;
-        }
-        const auto* bytes = static_cast<const unsigned char*>(pVertexStreamZeroData);
-        const GLsizei stride = static_cast<GLsizei>(VertexStreamZeroStride);
-        gl.VertexPointer(3, GL_FLOAT, stride, bytes);
-        if (lighting_) {
-            // Lighting with no lights, no normals and no ambient light leaves every vertex
-            // black, as Direct3D computes it.
-            UseColourArray(false);
-            gl.Color4ub(0, 0, 0, 255);
-        } else if (diffuse) {
-            UseColourArray(true);
-            gl.ColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, bytes + 12);
-        } else {
-            UseColourArray(false);
-            gl.Color4ub(255, 255, 255, 255); // a vertex without colour is opaque white
-        }
-        gl.DrawArrays(mode, 0, static_cast<GLsizei>(vertices));
+        // The vertices are read during the call, as the caller may change them right after.
+        const std::size_t bytes = (vertices - 1) * VertexStreamZeroStride + vertexSize;
+        const DrawOperation draw{depthTest_,
+                                 lighting_ ? DWORD{1} : DWORD{0},
+                                 cullMode_,
+                                 vertexFormat_,
+                                 world_,
+                                 view_,
+                                 projection_,
+                                 static_cast<DWORD>(PrimitiveType),
+                                 PrimitiveCount,
+                                 VertexStreamZeroStride,
+                                 static_cast<UINT>(bytes)};
+        Record(Operation::Draw, &draw, sizeof draw, pVertexStreamZeroData, bytes);
         return D3D_OK;
     }
 
@@ -224,7 +245,10 @@ public:
         if (window == nullptr || !MakeCurrent()) {
             return D3DERR_INVALIDCALL;
         }
-        return swapChain_->Present(*window);
+        FinishFrame();
+        const HRESULT result = swapChain_->Present(*window);
+        StartFrame();
+        return result;
     }
 
 private:
@@ -246,24 +270,168 @@ private:
         return window != nullptr && SDL_GL_MakeCurrent(window->sdl, context_) == 0;
     }
 
-    void ApplyDepthTest() {
-        if (depthTest_ == D3DZB_TRUE) {
+    // A new frame's record, compared with the frame the back buffer holds, if it is known.
+    void StartFrame() {
+        frame_.bytes.clear();
+        frame_.selfContained = false;
+        startsWithClear_ = false;
+        depthCleared_ = false;
+        readsEarlierFrames_ = false;
+        drawing_ = false;
+        held_ = swapChain_->Held();
+        waiting_ = held_ != nullptr;
+    }
+
+    // Appends an operation to the frame's record. While the record is the start of the held
+    // frame's, the operation waits; otherwise it is carried out, with any that waited.
+    void Record(Operation operation, const void* fields, std::size_t size, const void* data,
+                std::size_t dataSize) {
+        std::vector<unsigned char>& bytes = frame_.bytes;
+        const std::size_t start = bytes.size();
+        const std::size_t padded = (dataSize + 3) & ~std::size_t{3};
+        bytes.resize(start + sizeof operation + size + padded);
+        unsigned char* at = bytes.data() + start;
+        std::memcpy(at, &operation, sizeof operation);
+        std::memcpy(at + sizeof operation, fields, size);
+        if (dataSize != 0) {
+            std::memcpy(at + sizeof operation + size, data, dataSize);
+            std::memset(at + sizeof operation + size + dataSize, 0, padded - dataSize);
+        }
+        if (waiting_) {
+            const std::vector<unsigned char>& held = held_->bytes;
+            if (bytes.size() <= held.size() &&
+                std::memcmp(held.data() + start, at, bytes.size() - start) == 0) {
+                return;
+            }
+            CarryOutWaiting();
+            return;
+        }
+        CarryOut(start);
+    }
+
+    // The operations that waited are carried out now, and every one after them at once.
+    void CarryOutWaiting() {
+        waiting_ = false;
+        for (std::size_t at = 0; at < frame_.bytes.size();) {
+            at = CarryOut(at);
+        }
+    }
+
+    // Ends the frame: it is carried out unless it asked for what the back buffer holds.
+    void FinishFrame() {
+        if (frame_.bytes.empty()) {
+            return; // nothing drawn: the back buffer holds what it held
+        }
+        if (waiting_ && frame_.bytes.size() == held_->bytes.size()) {
+            return; // the same frame as the one held: its image is already there
+        }
+        if (waiting_) {
+            CarryOutWaiting();
+        }
+        frame_.selfContained = startsWithClear_ && !readsEarlierFrames_;
+        swapChain_->BackBufferHolds(frame_);
+    }
+
+    // Carries out the operation recorded at this offset; returns the offset of the next.
+    std::size_t CarryOut(std::size_t offset) {
+        if (!drawing_) {
+            swapChain_->BackBufferChanged();
+            drawing_ = true;
+        }
+        const unsigned char* at = frame_.bytes.data() + offset;
+        Operation operation{};
+        std::memcpy(&operation, at, sizeof operation);
+        at += sizeof operation;
+        if (operation == Operation::Clear) {
+            ClearOperation clear{};
+            std::memcpy(&clear, at, sizeof clear);
+            CarryOutClear(clear);
+            return offset + sizeof operation + sizeof clear;
+        }
+        DrawOperation draw{};
+        std::memcpy(&draw, at, sizeof draw);
+        CarryOutDraw(draw, at + sizeof draw);
+        return offset + sizeof operation + sizeof draw + ((draw.vertexBytes + 3u) & ~3u);
+    }
+
+    void CarryOutClear(const ClearOperation& clear) {
+        GLbitfield mask = 0;
+        if ((clear.flags & D3DCLEAR_TARGET) && gl.ClearTexImage != nullptr) {
+            // The colour lies in memory as B, G, R, A bytes. Filled in place, where a drawn clear
+            // goes through the rasteriser tile by tile.
+            gl.ClearTexImage(swapChain_->ColourBuffer(), 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                             &clear.colour);
+        } else if (clear.flags & D3DCLEAR_TARGET) {
+            gl.ClearColor(static_cast<float>((clear.colour >> 16) & 0xFF) / 255.0f,
+                          static_cast<float>((clear.colour >> 8) & 0xFF) / 255.0f,
+                          static_cast<float>(clear.colour & 0xFF) / 255.0f,
+                          static_cast<float>(clear.colour >> 24) / 255.0f);
+            mask |= GL_COLOR_BUFFER_BIT;
+        }
+        if (clear.flags & D3DCLEAR_ZBUFFER) {
+            gl.ClearDepth(static_cast<double>(clear.z));
+            mask |= GL_DEPTH_BUFFER_BIT;
+        }
+        if (mask != 0) {
+            gl.Clear(mask);
+        }
+    }
+
+    // OpenGL state is set only where it differs from what the last draw left: a frame of the
+    // same draw with the same matrices sets nothing but the vertex data's address.
+    void CarryOutDraw(const DrawOperation& draw, const unsigned char* vertices) {
+        if (draw.depthTest != appliedDepthTest_) {
+            ApplyDepthTest(draw.depthTest);
+        }
+        if (draw.cullMode != appliedCullMode_) {
+            ApplyCulling(draw.cullMode);
+        }
+        if (!matricesLoaded_ || std::memcmp(&draw.world, &loaded_.world, sizeof loaded_) != 0) {
+            std::memcpy(&loaded_.world, &draw.world, sizeof loaded_);
+            LoadMatrices();
+            matricesLoaded_ = true;
+        }
+        GLenum mode = 0;
+        std::size_t count = 0;
+        TriangleMode(static_cast<D3DPRIMITIVETYPE>(draw.primitiveType), draw.primitiveCount, &mode,
+                     &count);
+        const GLsizei stride = static_cast<GLsizei>(draw.stride);
+        gl.VertexPointer(3, GL_FLOAT, stride, vertices);
+        if (draw.lighting) {
+            // Lighting with no lights, no normals and no ambient light leaves every vertex
+            // black, as Direct3D computes it.
+            UseColourArray(false);
+            gl.Color4ub(0, 0, 0, 255);
+        } else if (draw.vertexFormat & D3DFVF_DIFFUSE) {
+            UseColourArray(true);
+            gl.ColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, vertices + 12);
+        } else {
+            UseColourArray(false);
+            gl.Color4ub(255, 255, 255, 255); // a vertex without colour is opaque white
+        }
+        gl.DrawArrays(mode, 0, static_cast<GLsizei>(count));
+    }
+
+    void ApplyDepthTest(DWORD depthTest) {
+        if (depthTest == D3DZB_TRUE) {
             gl.Enable(GL_DEPTH_TEST);
         } else {
             gl.Disable(GL_DEPTH_TEST);
         }
+        appliedDepthTest_ = depthTest;
     }
 
-    void ApplyCulling() {
+    void ApplyCulling(DWORD cullMode) {
+        appliedCullMode_ = cullMode;
         // Direct3D culls the winding it names as seen on the screen. The back buffer is drawn
         // upside down, so a winding counter-clockwise on the screen is clockwise to OpenGL.
-        if (cullMode_ == D3DCULL_NONE) {
+        if (cullMode == D3DCULL_NONE) {
             gl.Disable(GL_CULL_FACE);
             return;
         }
         gl.Enable(GL_CULL_FACE);
         gl.FrontFace(GL_CCW);
-        gl.CullFace(cullMode_ == D3DCULL_CCW ? GL_BACK : GL_FRONT);
+        gl.CullFace(cullMode == D3DCULL_CCW ? GL_BACK : GL_FRONT);
     }
 
     void UseColourArray(bool use) {
@@ -294,10 +462,10 @@ private:
         // clang-format on
         gl.MatrixMode(GL_PROJECTION);
         gl.LoadMatrixf(toOpenGl);
-        gl.MultMatrixf(&projection_.m[0][0]);
+        gl.MultMatrixf(&loaded_.projection.m[0][0]);
         gl.MatrixMode(GL_MODELVIEW);
-        gl.LoadMatrixf(&view_.m[0][0]);
-        gl.MultMatrixf(&world_.m[0][0]);
+        gl.LoadMatrixf(&loaded_.view.m[0][0]);
+        gl.MultMatrixf(&loaded_.world.m[0][0]);
     }
 
     IDirect3D8* owner_;
@@ -306,6 +474,7 @@ private:
     D3DPRESENT_PARAMETERS parameters_;
     UINT refreshRate_;
     std::unique_ptr<SwapChain> swapChain_;
+    // The states and transforms the next draw is drawn with.
     DWORD depthTest_ = D3DZB_FALSE;
     bool lighting_ = true;
     DWORD cullMode_ = D3DCULL_CCW;
@@ -313,9 +482,25 @@ private:
     D3DMATRIX view_ = Identity;
     D3DMATRIX projection_ = Identity;
     DWORD vertexFormat_ = 0;
-    bool matricesLoaded_ = false; // the GL matrices are world, view and projection's
-    bool colourArray_ = false;    // GL_COLOR_ARRAY is enabled
     bool inScene_ = false;
+    // What OpenGL was last given.
+    DWORD appliedDepthTest_ = D3DZB_FALSE;
+    DWORD appliedCullMode_ = D3DCULL_CCW;
+    struct {
+        D3DMATRIX world;
+        D3DMATRIX view;
+        D3DMATRIX projection;
+    } loaded_{};
+    bool matricesLoaded_ = false; // the GL matrices are loaded_'s
+    bool colourArray_ = false;    // GL_COLOR_ARRAY is enabled
+    // The frame being recorded, and what is known of it so far.
+    FrameRecord frame_;
+    bool startsWithClear_ = false;
+    bool depthCleared_ = false;
+    bool readsEarlierFrames_ = false;
+    bool drawing_ = false;              // an operation of it has been carried out
+    const FrameRecord* held_ = nullptr; // the frame the back buffer holds, or null
+    bool waiting_ = false;              // the record so far is the start of held_'s
 };
 
 } // namespace

@@ -1,7 +1,8 @@
 // What the display sends, through SDL, turned into Win32 messages: keys into WM_KEYDOWN and
 // WM_KEYUP with virtual-key codes (WM_SYSKEYDOWN and WM_SYSKEYUP while Alt is held), the window
 // manager's close request into WM_CLOSE, exposure, resizing and showing into windows due for
-// painting, and what the display says of a window's visibility into whether it can be seen.
+// painting, and what the display says of a window's visibility into whether it can be seen;
+// and every event after which a window may have lost its image counted as its damage.
 #include "video.h"
 #include "window.h"
 #include "x11_window.h"
@@ -107,6 +108,7 @@ void TranslateWindowEvent(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_RESIZED:
         window->offScreen = OutsideEveryScreen(window->sdl);
         window->invalid = true;
+        ++window->damage;
         break;
     // Shown again after being minimised or unmapped: painted at once. (While it is hidden,
     // SDL's window flags say so, and no WM_PAINT is due.)
@@ -115,19 +117,53 @@ void TranslateWindowEvent(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_MAXIMIZED:
         window->invalid = true;
+        ++window->damage;
+        break;
+    case SDL_WINDOWEVENT_HIDDEN:
+    case SDL_WINDOWEVENT_MINIMIZED:
+        ++window->damage;
         break;
     default:
         break;
     }
 }
 
-// X11's visibility of a window: fully obscured when it is covered or lies outside the screen.
-// (Under a compositing manager every window counts as unobscured.)
+// True for the X11 events after which the window may no longer show what was put on it:
+// exposure (uncovered, or its copy lost), a new size, place or stacking, mapping and
+// unmapping, a new parent (a window manager's frame), a change of visibility. SDL reports some
+// of these as window events too; seeing them twice only puts the image once more.
+bool MayLoseContents(int type) {
+    switch (type) {
+    case Expose:
+    case GraphicsExpose:
+    case ConfigureNotify:
+    case MapNotify:
+    case UnmapNotify:
+    case ReparentNotify:
+    case VisibilityNotify:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// X11's events as SDL hands them on: the window's damage, and its visibility (fully obscured
+// when it is covered or lies outside the screen; under a compositing manager every window
+// counts as unobscured).
 void TranslateNativeEvent(const SDL_SysWMmsg& message) {
-    if (message.subsystem != SDL_SYSWM_X11 || message.msg.x11.event.type != VisibilityNotify) {
+    if (message.subsystem != SDL_SYSWM_X11) {
         return;
     }
-    const XVisibilityEvent& visibility = message.msg.x11.event.xvisibility;
+    const XEvent& event = message.msg.x11.event;
+    if (MayLoseContents(event.type)) {
+        if (WindowRecord* window = LiveWindowOfNative(event.xany.window)) {
+            ++window->damage;
+        }
+    }
+    if (event.type != VisibilityNotify) {
+        return;
+    }
+    const XVisibilityEvent& visibility = event.xvisibility;
     WindowRecord* window = LiveWindowOfNative(visibility.window);
     if (window == nullptr) {
         return;

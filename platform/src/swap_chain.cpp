@@ -17,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 
 #include "formats.h"
 
@@ -168,6 +169,18 @@ bool SwapChain::MakeBackBuffer() {
            gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
+void SwapChain::BackBufferChanged() {
+    holds_ = false;
+    shown_ = false;
+}
+
+void SwapChain::BackBufferHolds(FrameRecord& frame) {
+    holds_ = frame.selfContained;
+    if (holds_) {
+        std::swap(held_, frame);
+    }
+}
+
 HRESULT SwapChain::Present(WindowRecord& window) {
     int drawableWidth = 0;
     int drawableHeight = 0;
@@ -176,9 +189,17 @@ HRESULT SwapChain::Present(WindowRecord& window) {
     // A frame the display refused is still paced: the program does not look at the result.
     HRESULT result = D3D_OK;
     if (presenter_ != nullptr) {
-        if (drawableWidth > 0 && drawableHeight > 0 &&
-            !ShowImage(drawableWidth, drawableHeight, sameSize)) {
-            result = D3DERR_INVALIDCALL;
+        const bool onWindow = shown_ && shownWidth_ == drawableWidth &&
+                              shownHeight_ == drawableHeight && shownDamage_ == window.damage;
+        if (drawableWidth > 0 && drawableHeight > 0 && !onWindow) {
+            // Damage the display reports from here on asks for the image again.
+            shownDamage_ = window.damage;
+            shownWidth_ = drawableWidth;
+            shownHeight_ = drawableHeight;
+            shown_ = ShowImage(drawableWidth, drawableHeight, sameSize);
+            if (!shown_) {
+                result = D3DERR_INVALIDCALL;
+            }
         }
     } else {
         gl.BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);

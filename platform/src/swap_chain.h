@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "gl.h"
 #include "pacer.h"
@@ -12,6 +13,16 @@
 #include "window.h"
 
 namespace platform {
+
+// What a frame asked of the back buffer, as the device records it: each clear and draw in
+// order, with everything it reads (its arguments, the states and transforms it is drawn with,
+// the vertices themselves). Frames with the same record draw the same image.
+struct FrameRecord {
+    std::vector<unsigned char> bytes;
+    // The frame's image depends on nothing drawn before it: it starts by clearing the colour,
+    // and clears the depth buffer before any draw that tests depth.
+    bool selfContained = false;
+};
 
 class SwapChain {
 public:
@@ -29,8 +40,19 @@ public:
     // The back buffer's colour texture.
     GLuint ColourBuffer() const { return colourBuffer_; }
 
+    // The frame whose drawing left the back buffer as it is, when that frame stands on its
+    // own; null when what the back buffer holds is not known so.
+    const FrameRecord* Held() const { return holds_ ? &held_ : nullptr; }
+    // The device is about to draw into the back buffer.
+    void BackBufferChanged();
+    // The device has drawn this frame into the back buffer; the swap chain keeps its record if
+    // it stands on its own, and gives back storage of its own for the next.
+    void BackBufferHolds(FrameRecord& frame);
+
     // Shows the back buffer on the window's whole client area, stretched where the sizes
-    // differ, then logs and paces the frame; with the context current. D3DERR_INVALIDCALL when
+    // differ, then logs and paces the frame; with the context current. An image already on
+    // the window is put there again only when the back buffer changed since, or the window's
+    // size, or the display may have lost it (its damage count moved). D3DERR_INVALIDCALL when
     // the display refused the frame.
     HRESULT Present(WindowRecord& window);
 
@@ -58,6 +80,15 @@ private:
     int stretchWidth_ = 0;
     int stretchHeight_ = 0;
     std::FILE* frameLog_ = nullptr;
+    FrameRecord held_;
+    bool holds_ = false;
+    // What the window shows: the back buffer as it was at the last put, at this size, since
+    // this damage count; shown_ is false until a put succeeds and whenever the back buffer
+    // changes.
+    bool shown_ = false;
+    int shownWidth_ = 0;
+    int shownHeight_ = 0;
+    unsigned shownDamage_ = 0;
 };
 
 } // namespace platform

@@ -25,7 +25,11 @@ struct WindowRecord {
     bool fullyObscured = false;
     bool offScreen = false;
     bool destroyed = false; // DestroyWindow has run; the handle no longer works
-    int deviceUsers = 0;    // devices drawing into it keep the native part alive
+    // Counts what the display said that may have lost what the window showed: exposure, a new
+    // size or place, mapping, a change of visibility or parent. A frame already put on the
+    // window is put again once this has moved.
+    unsigned damage = 0;
+    int deviceUsers = 0; // devices drawing into it keep the native part alive
 };
 
 // The window behind a handle, or null for an unknown or destroyed one: what every Win32 call
