@@ -1,8 +1,9 @@
 // The subset of Direct3D 8 (DirectX 8.1) and of COM's IUnknown that Quorvel calls, with the few
 // further values its Linux stand-in and its tests use, declared for the Linux build. Names,
 // enumerator values and record field orders are the platform's. Only the interface methods the
-// program calls are declared; the vtables are not binary-compatible with the platform's and
-// need not be, since nothing outside this build implements them.
+// program calls are declared, and those the tests read the back buffer with; the vtables are
+// not binary-compatible with the platform's and need not be, since nothing outside this build
+// implements them.
 #pragma once
 
 #include <windows.h>
@@ -114,6 +115,11 @@ typedef enum _D3DPRIMITIVETYPE {
     D3DPT_FORCE_DWORD = 0x7fffffff
 } D3DPRIMITIVETYPE;
 
+typedef enum _D3DBACKBUFFER_TYPE {
+    D3DBACKBUFFER_TYPE_MONO = 0,
+    D3DBACKBUFFER_TYPE_FORCE_DWORD = 0x7fffffff
+} D3DBACKBUFFER_TYPE;
+
 typedef struct _D3DDISPLAYMODE {
     UINT Width;
     UINT Height;
@@ -148,6 +154,11 @@ typedef struct _D3DRECT {
     LONG y2;
 } D3DRECT;
 
+typedef struct _D3DLOCKED_RECT {
+    INT Pitch;
+    void* pBits;
+} D3DLOCKED_RECT;
+
 // CreateDevice behaviour flags.
 #define D3DCREATE_SOFTWARE_VERTEXPROCESSING 0x00000020L
 #define D3DCREATE_HARDWARE_VERTEXPROCESSING 0x00000040L
@@ -155,6 +166,12 @@ typedef struct _D3DRECT {
 
 // Resource usage.
 #define D3DUSAGE_DEPTHSTENCIL 0x00000002L
+
+// Presentation flags.
+#define D3DPRESENTFLAG_LOCKABLE_BACKBUFFER 0x00000001
+
+// Lock flags.
+#define D3DLOCK_READONLY 0x00000010L
 
 // Clear flags.
 #define D3DCLEAR_TARGET 0x00000001L
@@ -173,6 +190,14 @@ typedef struct _D3DRECT {
 #define D3DERR_OUTOFVIDEOMEMORY MAKE_D3DHRESULT(380)
 #define D3DERR_INVALIDCALL MAKE_D3DHRESULT(2156)
 
+struct IDirect3DSurface8 : IUnknown {
+    virtual HRESULT LockRect(D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD Flags) = 0;
+    virtual HRESULT UnlockRect() = 0;
+
+protected:
+    ~IDirect3DSurface8() = default;
+};
+
 struct IDirect3DDevice8 : IUnknown {
     virtual HRESULT SetRenderState(D3DRENDERSTATETYPE State, DWORD Value) = 0;
     virtual HRESULT SetTransform(D3DTRANSFORMSTATETYPE State, const D3DMATRIX* pMatrix) = 0;
@@ -186,6 +211,8 @@ struct IDirect3DDevice8 : IUnknown {
                                     UINT VertexStreamZeroStride) = 0;
     virtual HRESULT Present(const RECT* pSourceRect, const RECT* pDestRect,
                             HWND hDestWindowOverride, const RGNDATA* pDirtyRegion) = 0;
+    virtual HRESULT GetBackBuffer(UINT BackBuffer, D3DBACKBUFFER_TYPE Type,
+                                  IDirect3DSurface8** ppBackBuffer) = 0;
 
 protected:
     ~IDirect3DDevice8() = default;

@@ -122,9 +122,10 @@ public:
         if (!p.Windowed || p.MultiSampleType != D3DMULTISAMPLE_NONE) {
             return D3DERR_NOTAVAILABLE;
         }
-        if (p.BackBufferCount > 1 || p.Flags != 0 || p.FullScreen_RefreshRateInHz != 0 ||
-            p.FullScreen_PresentationInterval != 0 || p.SwapEffect < D3DSWAPEFFECT_DISCARD ||
-            p.SwapEffect > D3DSWAPEFFECT_COPY_VSYNC) {
+        if (p.BackBufferCount > 1 ||
+            (p.Flags != 0 && p.Flags != D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) ||
+            p.FullScreen_RefreshRateInHz != 0 || p.FullScreen_PresentationInterval != 0 ||
+            p.SwapEffect < D3DSWAPEFFECT_DISCARD || p.SwapEffect > D3DSWAPEFFECT_COPY_VSYNC) {
             return D3DERR_INVALIDCALL;
         }
         // A windowed back buffer has the desktop's format.

@@ -234,6 +234,22 @@ public:
         return D3D_OK;
     }
 
+    HRESULT GetBackBuffer(UINT BackBuffer, D3DBACKBUFFER_TYPE Type,
+                          IDirect3DSurface8** ppBackBuffer) override;
+
+    // Reads the back buffer as the frame's operations so far leave it (for a lock); false
+    // when the back buffer cannot be read.
+    bool ReadBackBuffer(std::vector<unsigned char>* pixels, INT* pitch) {
+        if ((parameters_.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) == 0 || !MakeCurrent()) {
+            return false;
+        }
+        if (waiting_ && !frame_.bytes.empty()) {
+            CarryOutWaiting();
+        }
+        swapChain_->Read(pixels, pitch);
+        return true;
+    }
+
     HRESULT Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
                     const RGNDATA* pDirtyRegion) override {
         // The whole back buffer onto the whole client area of the device's window.
@@ -502,6 +518,51 @@ private:
     const FrameRecord* held_ = nullptr; // the frame the back buffer holds, or null
     bool waiting_ = false;              // the record so far is the start of held_'s
 };
+
+// The device's back buffer as a surface: locked for reading only, and only where the device
+// was made with a lockable back buffer. It holds a reference on the device.
+class BackBufferSurface final : public ComObject<IDirect3DSurface8> {
+public:
+    explicit BackBufferSurface(Direct3DDevice8* device) : device_(device) { device_->AddRef(); }
+
+    HRESULT LockRect(D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD Flags) override {
+        if (pLockedRect == nullptr || pRect != nullptr || (Flags & D3DLOCK_READONLY) == 0 ||
+            locked_ || !device_->ReadBackBuffer(&pixels_, &pLockedRect->Pitch)) {
+            return D3DERR_INVALIDCALL;
+        }
+        pLockedRect->pBits = pixels_.data();
+        locked_ = true;
+        return D3D_OK;
+    }
+
+    HRESULT UnlockRect() override {
+        if (!locked_) {
+            return D3DERR_INVALIDCALL;
+        }
+        locked_ = false;
+        return D3D_OK;
+    }
+
+private:
+    ~BackBufferSurface() override { device_->Release(); }
+
+    Direct3DDevice8* device_;
+    std::vector<unsigned char> pixels_;
+    bool locked_ = false;
+};
+
+HRESULT Direct3DDevice8::GetBackBuffer(UINT BackBuffer, D3DBACKBUFFER_TYPE Type,
+                                       IDirect3DSurface8** ppBackBuffer) {
+    if (ppBackBuffer == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
+    *ppBackBuffer = nullptr;
+    if (BackBuffer != 0 || Type != D3DBACKBUFFER_TYPE_MONO) {
+        return D3DERR_INVALIDCALL;
+    }
+    *ppBackBuffer = new BackBufferSurface(this);
+    return D3D_OK;
+}
 
 } // namespace
 

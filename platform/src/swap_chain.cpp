@@ -169,6 +169,24 @@ bool SwapChain::MakeBackBuffer() {
            gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
+void SwapChain::Read(std::vector<unsigned char>* pixels, INT* pitch) {
+    const ColourFormat& colour = *FindColourFormat(format_);
+    const GLsizei pixelBytes = colour.pixelType == GL_UNSIGNED_SHORT_5_6_5 ? 2 : 4;
+    *pitch = static_cast<INT>(width_ * pixelBytes);
+    pixels->resize(static_cast<std::size_t>(*pitch) * static_cast<std::size_t>(height_));
+    // The presenter keeps its own packing set: it is put back after.
+    GLint rowLength = 0;
+    GLint alignment = 0;
+    gl.GetIntegerv(GL_PACK_ROW_LENGTH, &rowLength);
+    gl.GetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+    gl.PixelStorei(GL_PACK_ROW_LENGTH, 0);
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+    gl.ReadPixels(0, 0, width_, height_, colour.pixelFormat, colour.pixelType, pixels->data());
+    gl.PixelStorei(GL_PACK_ROW_LENGTH, rowLength);
+    gl.PixelStorei(GL_PACK_ALIGNMENT, alignment);
+}
+
 void SwapChain::BackBufferChanged() {
     holds_ = false;
     shown_ = false;

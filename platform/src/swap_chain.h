@@ -39,6 +39,9 @@ public:
 
     // The back buffer's colour texture.
     GLuint ColourBuffer() const { return colourBuffer_; }
+    // Reads the back buffer, top row first, in its format's own layout; with the context
+    // current. pitch is the bytes from one row to the next.
+    void Read(std::vector<unsigned char>* pixels, INT* pitch);
 
     // The frame whose drawing left the back buffer as it is, when that frame stands on its
     // own; null when what the back buffer holds is not known so.

@@ -13,6 +13,7 @@
 #include <windows.h>
 #include <d3d8.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,11 @@ Received NextWatchedMessage();
 
 // Prepares the implementation under test before any test runs (the stand-in's display).
 void PrepareImplementation();
+
+// The window's client area as the display shows it, as 0x00RRGGBB pixels, top row first; a
+// size of zero where the implementation cannot tell (the reference: the suite does not read
+// back what Wine's display shows; the double: it shows nothing).
+void ShownPixels(HWND window, int* width, int* height, std::vector<std::uint32_t>* rgb);
 
 // Only the double needs to be told that the user is idle, so that a due WM_PAINT comes: its
 // input is a script. For the others the user is idle anyway.

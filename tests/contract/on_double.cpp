@@ -11,4 +11,10 @@ void UserIsIdle() {
     platform_double::Script().input.push_back(platform_double::Input::Idle());
 }
 
+void ShownPixels(HWND, int* width, int* height, std::vector<std::uint32_t>* rgb) {
+    *width = 0;
+    *height = 0;
+    rgb->clear();
+}
+
 } // namespace contract

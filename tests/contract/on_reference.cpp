@@ -6,4 +6,10 @@ namespace contract {
 void PrepareImplementation() {}
 void UserIsIdle() {}
 
+void ShownPixels(HWND, int* width, int* height, std::vector<std::uint32_t>* rgb) {
+    *width = 0;
+    *height = 0;
+    rgb->clear();
+}
+
 } // namespace contract

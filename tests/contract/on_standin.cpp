@@ -3,6 +3,8 @@
 
 #include "private_display.h"
 
+using namespace std::chrono_literals;
+
 namespace contract {
 
 void PrepareImplementation() {
@@ -10,5 +12,30 @@ void PrepareImplementation() {
 }
 
 void UserIsIdle() {}
+
+// Read from the display through a connection of the suite's own. The stand-in's put may still
+// be on its way: the window is read until two reads agree.
+void ShownPixels(HWND, int* width, int* height, std::vector<std::uint32_t>* rgb) {
+    static Display* const display = XOpenDisplay(nullptr);
+    *width = 0;
+    *height = 0;
+    rgb->clear();
+    const auto window = xharness::WaitForMappedWindow(display, "Contract", 5s);
+    if (!window) {
+        ADD_FAILURE() << "no test window on the display";
+        return;
+    }
+    xharness::Image image = xharness::CaptureWindow(display, *window);
+    xharness::WaitUntil(
+        [&] {
+            xharness::Image again = xharness::CaptureWindow(display, *window);
+            std::swap(again, image);
+            return again.pixels == image.pixels;
+        },
+        2s);
+    *width = image.width;
+    *height = image.height;
+    *rgb = image.pixels;
+}
 
 } // namespace contract

@@ -155,10 +155,68 @@ TEST_P(ResizedProgram, ShowsTheTriangleStretchedAndKeepsDrawing) {
         // by one back-buffer pixel plus the filter's half, in the window's pixels.
         ExpectTriangle(1.5 * std::max({1.0, width / 640.0, height / 480.0}));
     }
+    // Back at the back buffer's size, the exact image again.
+    xharness::ResizeWindow(Connection(), window_, 640, 480);
+    ExpectTriangle(0.0);
     xharness::FocusWindow(Connection(), window_);
     xharness::PressKey(Connection(), XK_Escape);
     ExpectExitZeroAndWindowGone();
 }
+
+// Ways the display loses what the window shows, and their undoing. An unchanged frame is not
+// put on the window again unless the display may have lost it: each of these must bring the
+// image back.
+struct LossCase {
+    const char* name;
+    void (*lose)(Display*, Window program, Window cover);
+    void (*restore)(Display*, Window program, Window cover);
+};
+
+const LossCase LossCases[] = {
+    // Another window over the triangle's middle: the program keeps drawing meanwhile.
+    {"PartlyCovered",
+     [](Display* x, Window, Window cover) {
+         XMoveResizeWindow(x, cover, 280, 230, 240, 180);
+         XMapRaised(x, cover);
+     },
+     [](Display* x, Window, Window cover) { XUnmapWindow(x, cover); }},
+    // Covered whole: the program idles until it can be seen again.
+    {"FullyCovered",
+     [](Display* x, Window, Window cover) {
+         XMoveResizeWindow(x, cover, 40, 40, 720, 560);
+         XMapRaised(x, cover);
+     },
+     [](Display* x, Window, Window cover) { XUnmapWindow(x, cover); }},
+    {"Unmapped", [](Display* x, Window program, Window) { XUnmapWindow(x, program); },
+     [](Display* x, Window program, Window) { XMapWindow(x, program); }},
+    {"MovedOffScreen",
+     [](Display* x, Window program, Window) { XMoveWindow(x, program, -3000, 0); },
+     [](Display* x, Window program, Window) { XMoveWindow(x, program, 80, 80); }},
+    {"HalfOffScreen", [](Display* x, Window program, Window) { XMoveWindow(x, program, -320, 80); },
+     [](Display* x, Window program, Window) { XMoveWindow(x, program, 80, 80); }},
+};
+
+class LostImage : public Program, public ::testing::WithParamInterface<LossCase> {};
+
+TEST_P(LostImage, ComesBackOnceTheWindowCanBeSeenAgain) {
+    ExpectTriangle(0.0);
+    Display* x = Connection();
+    const int screen = DefaultScreen(x);
+    const Window cover = XCreateSimpleWindow(x, RootWindow(x, screen), 0, 0, 1, 1, 0,
+                                             WhitePixel(x, screen), WhitePixel(x, screen));
+    GetParam().lose(x, window_, cover);
+    XSync(x, False);
+    std::this_thread::sleep_for(300ms); // frames go on meanwhile where they can be seen
+    GetParam().restore(x, window_, cover);
+    XSync(x, False);
+    ExpectTriangle(0.0);
+    XDestroyWindow(x, cover);
+    xharness::FocusWindow(x, window_);
+    xharness::PressKey(x, XK_Escape);
+    ExpectExitZeroAndWindowGone();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LostImage, ::testing::ValuesIn(LossCases), CaseName{});
 
 // Mesa's software rasteriser threads ("llvmpipe-N") in the process.
 int RasteriserThreads(pid_t pid) {

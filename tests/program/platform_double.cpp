@@ -270,6 +270,13 @@ public:
         CheckLive("IDirect3DDevice8::Present");
         return Returned(index, D3D_OK);
     }
+    // The double draws nothing, so it has no back buffer to give.
+    HRESULT GetBackBuffer(UINT, D3DBACKBUFFER_TYPE, IDirect3DSurface8** surface) override {
+        if (surface != nullptr) {
+            *surface = nullptr;
+        }
+        return D3DERR_INVALIDCALL;
+    }
 
 private:
     bool inScene = false;
