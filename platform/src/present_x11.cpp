@@ -116,9 +116,10 @@ private:
 };
 
 // Images through one shared-memory segment. The display copies from it while it handles the
-// put request, so before the segment is written again a round trip makes sure that request has
-// been handled: a frame is never shown half-written. The next frame comes a refresh period
-// later, by when the round trip finds the request long done.
+// put request, so the segment is not written again before that request has been handled: a
+// frame is never shown half-written. Each put asks for the display's completion event, which
+// the event pump reads long before the next frame a refresh period later; reading it tells Xlib
+// that the request is done. Only if it has not come yet does a round trip wait for the display.
 class SharedPresenter final : public PresenterBase {
 public:
     using PresenterBase::PresenterBase;
@@ -172,12 +173,13 @@ public:
             if (!Make(width, height)) {
                 return false;
             }
-        } else if (pending_) {
+        } else if (pending_ && LastKnownRequestProcessed(display_) < putRequest_) {
             XSync(display_, False); // the last put is handled: the segment is free
         }
         Read(image_, width, height);
+        putRequest_ = NextRequest(display_);
         XShmPutImage(display_, window_, gc_, image_, 0, 0, 0, 0, static_cast<unsigned>(width),
-                     static_cast<unsigned>(height), False);
+                     static_cast<unsigned>(height), True);
         XFlush(display_);
         pending_ = true;
         return true;
@@ -205,6 +207,7 @@ private:
     XImage* image_ = nullptr;
     bool attached_ = false;
     bool pending_ = false;
+    unsigned long putRequest_ = 0; // the serial number of the last put
 };
 
 } // namespace
