@@ -1,8 +1,10 @@
-// The reference of the whole-program benchmark: the least an SDL2 program drawing through EGL
+// References of the whole-program benchmark: the least an SDL2 program drawing through OpenGL
 // does for a frame like the program's. It opens a 640 x 480 window, and until it is told to stop
 // (SIGTERM, SIGINT, or the window closed) clears it and swaps buffers, paced to 60 Hz by
-// sleeping. With the argument "triangle" it also draws the program's triangle (red, green and
-// blue corners) in immediate mode: what any drawing at all costs in the driver. With
+// sleeping. Built twice: through EGL (QUORVEL_BARE_LOOP_EGL=1), as the stand-in draws, and
+// through GLX, whose software driver puts its frames through shared memory as the stand-in does.
+// With the argument "triangle" it also draws the program's triangle (red, green and blue
+// corners) in immediate mode: what any drawing at all costs in the driver. With
 // QUORVEL_PLATFORM_FRAME_LOG set it appends the wall-clock time of each frame shown to that file,
 // as the program's stand-in does, so that the benchmark measures both alike.
 #include <SDL.h>
@@ -17,7 +19,7 @@ int main(int argc, char** argv) {
     const bool triangle = argc > 1 && std::string_view(argv[1]) == "triangle";
     reference_loop::StopOnSignals();
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, QUORVEL_BARE_LOOP_EGL ? "1" : "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
         return 1;
