@@ -16,6 +16,7 @@
 #include <cstring>
 #include <vector>
 
+#include "direct3d_fixture.h"
 #include "param_case.h"
 
 namespace contract {
@@ -147,64 +148,44 @@ const ColoredVertex Probe[4] = {{-1.0f, 1.0f, 0.5f, 0xFFFFFFFF},
                                 {-1.0f, -1.0f, 0.5f, 0xFFFFFFFF},
                                 {0.0f, -1.0f, 0.5f, 0xFFFFFFFF}};
 
-class OneInput : public ::testing::TestWithParam<OneInputCase> {
+// The suite's window, shown, with a device that draws frames and reads its back buffer back.
+class OneInput : public testsupport::Direct3DFixture,
+                 public ::testing::WithParamInterface<OneInputCase> {
 protected:
+    HWND OpenWindow() override {
+        HWND window = CreateTestWindow();
+        if (window != NULL) {
+            ShowWindow(window, SW_SHOWDEFAULT);
+            UpdateWindow(window);
+        }
+        return window;
+    }
+    void CloseWindow(HWND window) override { CloseByDefault(window); }
+
     void SetUp() override {
-        window_ = CreateTestWindow();
-        ASSERT_NE(window_, nullptr);
-        ShowWindow(window_, SW_SHOWDEFAULT);
-        UpdateWindow(window_);
-        direct3d_ = Direct3DCreate8(D3D_SDK_VERSION);
-        ASSERT_NE(direct3d_, nullptr);
-        ASSERT_EQ(direct3d_->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode_), D3D_OK);
+        ASSERT_NO_FATAL_FAILURE(Direct3DFixture::SetUp());
         for (D3DFORMAT candidate : {D3DFMT_D32, D3DFMT_D24X8, D3DFMT_D16}) {
-            if (direct3d_->CheckDeviceFormat(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, mode_.Format,
-                                             D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE,
-                                             candidate) == D3D_OK) {
+            if (CheckDepth(candidate) == D3D_OK) {
                 depth_ = candidate;
                 break;
             }
         }
         ASSERT_NE(depth_, D3DFMT_UNKNOWN) << "no depth format to test depth with";
-        RECT client{};
-        GetClientRect(window_, &client);
-        width_ = static_cast<UINT>(client.right);
-        height_ = static_cast<UINT>(client.bottom);
+        const D3DPRESENT_PARAMETERS parameters = WindowedParameters(depth_);
+        width_ = parameters.BackBufferWidth;
+        height_ = parameters.BackBufferHeight;
     }
 
-    void TearDown() override {
-        if (device_ != nullptr) {
-            device_->Release();
-        }
-        if (direct3d_ != nullptr) {
-            direct3d_->Release();
-        }
-        CloseByDefault(window_);
-    }
-
-    // A device as the program makes it, with a back buffer that can be read.
+    // A device as the program makes it, with a back buffer of this size that can be read.
     void MakeDevice(UINT width, UINT height) {
+        ReleaseDevice();
         deviceWidth_ = width;
         deviceHeight_ = height;
-        if (device_ != nullptr) {
-            device_->Release();
-            device_ = nullptr;
-        }
-        D3DPRESENT_PARAMETERS parameters = {};
+        D3DPRESENT_PARAMETERS parameters = WindowedParameters(depth_);
         parameters.BackBufferWidth = width;
         parameters.BackBufferHeight = height;
-        parameters.BackBufferFormat = mode_.Format;
-        parameters.BackBufferCount = 1;
-        parameters.SwapEffect = D3DSWAPEFFECT_COPY_VSYNC;
-        parameters.hDeviceWindow = window_;
-        parameters.Windowed = TRUE;
-        parameters.EnableAutoDepthStencil = TRUE;
-        parameters.AutoDepthStencilFormat = depth_;
         parameters.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-        ASSERT_EQ(direct3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_,
-                                          D3DCREATE_SOFTWARE_VERTEXPROCESSING, &parameters,
-                                          &device_),
-                  D3D_OK);
+        ASSERT_EQ(CreateDevice(parameters, D3DCREATE_SOFTWARE_VERTEXPROCESSING), D3D_OK);
     }
 
     void Draw(const Frame& frame) {
@@ -321,10 +302,6 @@ protected:
         return pixels;
     }
 
-    HWND window_ = NULL;
-    IDirect3D8* direct3d_ = nullptr;
-    IDirect3DDevice8* device_ = nullptr;
-    D3DDISPLAYMODE mode_{};
     D3DFORMAT depth_ = D3DFMT_UNKNOWN;
     UINT width_ = 0; // the client area's
     UINT height_ = 0;

@@ -6,17 +6,20 @@
 using namespace std::chrono_literals;
 
 namespace contract {
+namespace {
+testsupport::PrivateDisplay* Screen = nullptr;
+} // namespace
 
 void PrepareImplementation() {
-    testsupport::UsePrivateDisplay(640, 480);
+    Screen = &testsupport::UsePrivateDisplay(640, 480);
 }
 
 void UserIsIdle() {}
 
-// Read from the display through a connection of the suite's own. The stand-in's put may still
-// be on its way: the window is read until two reads agree.
+// Read from the display through the harness's connection. The stand-in's put may still be on
+// its way: the window is read until two reads agree.
 void ShownPixels(HWND, int* width, int* height, std::vector<std::uint32_t>* rgb) {
-    static Display* const display = XOpenDisplay(nullptr);
+    Display* display = Screen->Server().Connection();
     *width = 0;
     *height = 0;
     rgb->clear();
