@@ -5,34 +5,13 @@
 
 #include "direct3d_fixture.h"
 #include "param_case.h"
+#include "scene.h"
 
 namespace contract {
 namespace {
 
 using testsupport::CaseName;
 using testsupport::PrintTo;
-
-struct ColoredVertex {
-    float x, y, z;
-    DWORD diffuse;
-};
-const ColoredVertex Triangle[3] = {{0.0f, 0.7f, 0.0f, 0xFFFF0000},
-                                   {-0.7f, -0.7f, 0.0f, 0xFF00FF00},
-                                   {0.7f, -0.7f, 0.0f, 0xFF0000FF}};
-// The program's world and projection matrices, row by row.
-D3DMATRIX Matrix(const float (&rows)[4][4]) {
-    D3DMATRIX matrix;
-    for (int row = 0; row < 4; ++row) {
-        for (int column = 0; column < 4; ++column) {
-            matrix.m[row][column] = rows[row][column];
-        }
-    }
-    return matrix;
-}
-const D3DMATRIX World = Matrix({{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, -1.5f, 1}});
-const D3DMATRIX Projection = Matrix(
-    {{0.866028f, 0, 0, 0}, {0, 1.154704f, 0, 0}, {0, 0, -1.010101f, -1}, {0, 0, -1.010101f, 0}});
-const D3DFORMAT DepthCandidates[] = {D3DFMT_D32, D3DFMT_D24X8, D3DFMT_D16};
 
 // The program's window, device and depth probe, on the shared fixture.
 class Direct3D : public testsupport::Direct3DFixture {

@@ -18,28 +18,13 @@
 
 #include "direct3d_fixture.h"
 #include "param_case.h"
+#include "scene.h"
 
 namespace contract {
 namespace {
 
 using testsupport::CaseName;
 using testsupport::PrintTo;
-
-struct ColoredVertex {
-    float x, y, z;
-    DWORD diffuse;
-};
-
-D3DMATRIX Matrix(const float (&rows)[4][4]) {
-    D3DMATRIX matrix;
-    for (int row = 0; row < 4; ++row) {
-        for (int column = 0; column < 4; ++column) {
-            matrix.m[row][column] = rows[row][column];
-        }
-    }
-    return matrix;
-}
-const D3DMATRIX Identity = Matrix({{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}});
 
 // Everything a frame gives the device.
 struct Frame {
@@ -49,13 +34,9 @@ struct Frame {
     DWORD depthTest = D3DZB_TRUE;
     DWORD lighting = FALSE;
     DWORD cullMode = D3DCULL_NONE;
-    // The program's world and projection.
-    D3DMATRIX world = Matrix({{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, -1.5f, 1}});
+    D3DMATRIX world = World; // the program's
     D3DMATRIX view = Identity;
-    D3DMATRIX projection = Matrix({{0.866028f, 0, 0, 0},
-                                   {0, 1.154704f, 0, 0},
-                                   {0, 0, -1.010101f, -1},
-                                   {0, 0, -1.010101f, 0}});
+    D3DMATRIX projection = Projection; // the program's
     DWORD vertexFormat = D3DFVF_XYZ | D3DFVF_DIFFUSE;
     D3DPRIMITIVETYPE type = D3DPT_TRIANGLELIST;
     UINT count = 2;
@@ -164,7 +145,7 @@ protected:
 
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(Direct3DFixture::SetUp());
-        for (D3DFORMAT candidate : {D3DFMT_D32, D3DFMT_D24X8, D3DFMT_D16}) {
+        for (D3DFORMAT candidate : DepthCandidates) {
             if (CheckDepth(candidate) == D3D_OK) {
                 depth_ = candidate;
                 break;
