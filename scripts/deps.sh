@@ -10,7 +10,7 @@ set -euo pipefail
 want=${1:-test}
 native=(build-essential cmake ninja-build pkg-config
         libsdl2-dev libgl-dev libgl1-mesa-dri libglx-mesa0 libegl1
-        libx11-dev libxext-dev libxtst-dev libpng-dev
+        libx11-dev libxext-dev libx11-xcb-dev libxcb-shm0-dev libxtst-dev libpng-dev
         xvfb x11-utils xfonts-base)
 tests=(libgtest-dev libgmock-dev googletest libbenchmark-dev libglm-dev
        xauth time file dpkg-dev desktop-file-utils clang clang-format

@@ -1,11 +1,17 @@
 #include "present_x11.h"
 
+#include <X11/Xlib-xcb.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <xcb/shm.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "gl.h"
 #include "x11_window.h"
@@ -39,20 +45,16 @@ void PackRows(const XImage& image) {
     gl.PixelStorei(GL_PACK_ROW_LENGTH, image.bytes_per_line / (image.bits_per_pixel / 8));
 }
 
-// Error handling for the one request whose failure is expected (attaching shared memory on a
-// display that cannot reach it); Xlib's handler is process-wide, so it is set only around it.
-bool AttachFailed = false;
-int NoteAttachFailure(Display*, XErrorEvent*) {
-    AttachFailed = true;
-    return 0;
-}
-
 class PresenterBase : public ImagePresenter {
 public:
     PresenterBase(const X11Window& native, XVisualInfo visual, const PixelLayout& layout)
         : display_(native.display), window_(native.window), visual_(visual), layout_(layout),
           gc_(XCreateGC(native.display, native.window, 0, nullptr)) {}
+    // Another presenter for the same window.
+    PresenterBase(const PresenterBase& other)
+        : PresenterBase(X11Window{other.display_, other.window_}, other.visual_, other.layout_) {}
     ~PresenterBase() override { XFreeGC(display_, gc_); }
+    PresenterBase& operator=(const PresenterBase&) = delete;
 
 protected:
     bool Read(XImage* image, int width, int height) {
@@ -76,6 +78,7 @@ protected:
 class PlainPresenter final : public PresenterBase {
 public:
     using PresenterBase::PresenterBase;
+    explicit PlainPresenter(const PresenterBase& other) : PresenterBase(other) {}
     ~PlainPresenter() override {
         if (image_ != nullptr) {
             XDestroyImage(image_); // frees the pixels too
@@ -115,53 +118,64 @@ private:
     XImage* image_ = nullptr;
 };
 
-// Images through one shared-memory segment. The display copies from it while it handles the
-// put request, so the segment is not written again before that request has been handled: a
-// frame is never shown half-written. Each put asks for the display's completion event, which
-// the event pump reads long before the next frame a refresh period later; reading it tells Xlib
-// that the request is done. Only if it has not come yet does a round trip wait for the display.
+// Images through one piece of shared memory, handed to the display as a file descriptor over
+// the connection's socket. The display maps exactly the memory it was given, whatever IPC
+// namespace it runs in; a segment named by its System V identifier would be looked up in the
+// display's own namespace, where the same identifier can name another process's memory.
+//
+// The display copies from the memory while it handles the put request, so the memory is not
+// written again before that request has been handled: a frame is never shown half-written. Each
+// put asks for the display's completion event, which the event pump reads long before the next
+// frame a refresh period later; reading it tells Xlib that the request is done. Only if it has
+// not come yet does a round trip wait for the display.
 class SharedPresenter final : public PresenterBase {
 public:
-    using PresenterBase::PresenterBase;
+    SharedPresenter(const X11Window& native, XVisualInfo visual, const PixelLayout& layout,
+                    bool verbose)
+        : PresenterBase(native, visual, layout), verbose_(verbose) {}
     ~SharedPresenter() override { Release(); }
 
-    // Makes the segment for width x height; false when the display cannot attach it.
-    bool Make(int width, int height) {
+    // Makes the memory for width x height and hands it to the display; false, with the
+    // display's reason in note, when it refuses it.
+    bool Make(int width, int height, std::string* note) {
         Release();
         image_ = XShmCreateImage(display_, visual_.visual, static_cast<unsigned>(visual_.depth),
                                  ZPixmap, nullptr, &segment_, static_cast<unsigned>(width),
                                  static_cast<unsigned>(height));
         if (image_ == nullptr) {
+            *note = "no shared-memory image could be made";
             return false;
         }
-        segment_.shmid = shmget(IPC_PRIVATE,
-                                static_cast<std::size_t>(image_->bytes_per_line) *
-                                    static_cast<std::size_t>(height),
-                                IPC_CREAT | 0600);
-        if (segment_.shmid < 0) {
+        size_ = static_cast<std::size_t>(image_->bytes_per_line) * static_cast<std::size_t>(height);
+        const int fd = memfd_create("quorvel-frame", MFD_CLOEXEC);
+        void* memory = MAP_FAILED;
+        if (fd >= 0 && ftruncate(fd, static_cast<off_t>(size_)) == 0) {
+            memory = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        }
+        if (memory == MAP_FAILED) {
+            if (fd >= 0) {
+                close(fd);
+            }
             XDestroyImage(image_);
             image_ = nullptr;
+            *note = std::string("no shared memory could be had (") + std::strerror(errno) + ")";
             return false;
         }
-        segment_.shmaddr = static_cast<char*>(shmat(segment_.shmid, nullptr, 0));
-        if (segment_.shmaddr == reinterpret_cast<char*>(-1)) {
-            shmctl(segment_.shmid, IPC_RMID, nullptr);
-            XDestroyImage(image_);
-            image_ = nullptr;
-            return false;
-        }
-        image_->data = segment_.shmaddr;
+        segment_.shmid = -1;
+        segment_.shmaddr = static_cast<char*>(memory);
         segment_.readOnly = True;
-        XSync(display_, False);
-        AttachFailed = false;
-        XErrorHandler previous = XSetErrorHandler(NoteAttachFailure);
-        const bool attached = XShmAttach(display_, &segment_) != 0;
-        XSync(display_, False);
-        XSetErrorHandler(previous);
-        // Marked for removal now, so that it goes with the last detach even if the process dies.
-        shmctl(segment_.shmid, IPC_RMID, nullptr);
-        attached_ = attached && !AttachFailed;
+        image_->data = segment_.shmaddr;
+        // The connection sends the descriptor and closes it; the display's reply or error
+        // comes back before the memory is used.
+        xcb_connection_t* connection = XGetXCBConnection(display_);
+        segment_.shmseg = xcb_generate_id(connection);
+        xcb_generic_error_t* error = xcb_request_check(
+            connection, xcb_shm_attach_fd_checked(connection, segment_.shmseg, fd, 1));
+        attached_ = error == nullptr;
         if (!attached_) {
+            *note = "the display refused the shared memory (X error " +
+                    std::to_string(error->error_code) + ")";
+            std::free(error);
             Release();
             return false;
         }
@@ -169,12 +183,22 @@ public:
     }
 
     bool Show(int width, int height) override {
+        if (fallback_ != nullptr) {
+            return fallback_->Show(width, height);
+        }
         if (image_ == nullptr || image_->width != width || image_->height != height) {
-            if (!Make(width, height)) {
-                return false;
+            std::string note;
+            if (!Make(width, height, &note)) {
+                // Refused at a new size: the frames go through the connection from now on.
+                if (verbose_) {
+                    NotePresent(note);
+                    NotePresent("images through the connection");
+                }
+                fallback_ = std::make_unique<PlainPresenter>(*this);
+                return fallback_->Show(width, height);
             }
         } else if (pending_ && LastKnownRequestProcessed(display_) < putRequest_) {
-            XSync(display_, False); // the last put is handled: the segment is free
+            XSync(display_, False); // the last put is handled: the memory is free
         }
         Read(image_, width, height);
         putRequest_ = NextRequest(display_);
@@ -185,7 +209,7 @@ public:
         return true;
     }
 
-    bool Shared() const override { return true; }
+    bool Shared() const override { return fallback_ == nullptr; }
 
 private:
     void Release() {
@@ -196,8 +220,8 @@ private:
             XShmDetach(display_, &segment_);
             XSync(display_, False);
         }
-        shmdt(segment_.shmaddr);
-        XDestroyImage(image_); // the pixels are the segment's, which it leaves alone
+        munmap(segment_.shmaddr, size_);
+        XDestroyImage(image_); // the pixels are the shared memory's, which it leaves alone
         image_ = nullptr;
         attached_ = false;
         pending_ = false;
@@ -205,12 +229,43 @@ private:
 
     XShmSegmentInfo segment_{};
     XImage* image_ = nullptr;
+    std::size_t size_ = 0;
     bool attached_ = false;
     bool pending_ = false;
     unsigned long putRequest_ = 0; // the serial number of the last put
+    bool verbose_;
+    std::unique_ptr<PlainPresenter> fallback_;
 };
 
+// Why shared memory cannot be handed to this display by file descriptor, or empty when it can:
+// the display needs MIT-SHM 1.2, and the connection a local socket, which alone carries
+// descriptors (sending one over TCP would break the connection).
+std::string SharedMemoryObstacle(Display* display) {
+    int major = 0;
+    int minor = 0;
+    Bool pixmaps = False;
+    if (!XShmQueryExtension(display) || !XShmQueryVersion(display, &major, &minor, &pixmaps)) {
+        return "the display has no MIT-SHM";
+    }
+    if (major < 1 || (major == 1 && minor < 2)) {
+        return "the display's MIT-SHM " + std::to_string(major) + "." + std::to_string(minor) +
+               " cannot take memory by file descriptor";
+    }
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (getsockname(ConnectionNumber(display), reinterpret_cast<sockaddr*>(&address), &length) !=
+            0 ||
+        address.ss_family != AF_UNIX) {
+        return "the display connection is not a local socket, which alone can pass shared memory";
+    }
+    return {};
+}
+
 } // namespace
+
+void NotePresent(const std::string& text) {
+    std::fprintf(stderr, "Present: %s\n", text.c_str());
+}
 
 const PixelLayout* DesktopLayout(SDL_Window* window) {
     X11Window native;
@@ -232,7 +287,7 @@ const PixelLayout* WindowLayout(SDL_Window* window) {
     return LayoutOf(native.display, attributes.visual, attributes.depth);
 }
 
-std::unique_ptr<ImagePresenter> MakeImagePresenter(SDL_Window* window, bool shared,
+std::unique_ptr<ImagePresenter> MakeImagePresenter(SDL_Window* window, bool shared, bool verbose,
                                                    std::string* note) {
     X11Window native;
     XWindowAttributes attributes{};
@@ -250,17 +305,15 @@ std::unique_ptr<ImagePresenter> MakeImagePresenter(SDL_Window* window, bool shar
     visual.visual = attributes.visual;
     visual.depth = attributes.depth;
     if (shared) {
-        if (XShmQueryExtension(native.display)) {
-            auto presenter = std::make_unique<SharedPresenter>(native, visual, *layout);
+        *note = SharedMemoryObstacle(native.display);
+        if (note->empty()) {
+            auto presenter = std::make_unique<SharedPresenter>(native, visual, *layout, verbose);
             int width = 0;
             int height = 0;
             SDL_GetWindowSize(window, &width, &height);
-            if (presenter->Make(width > 0 ? width : 1, height > 0 ? height : 1)) {
+            if (presenter->Make(width > 0 ? width : 1, height > 0 ? height : 1, note)) {
                 return presenter;
             }
-            *note = "the display cannot attach shared memory";
-        } else {
-            *note = "the display has no MIT-SHM";
         }
     }
     return std::make_unique<PlainPresenter>(native, visual, *layout);

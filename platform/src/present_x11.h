@@ -14,6 +14,10 @@
 
 namespace platform {
 
+// Writes "Present: text" to standard error: how frames reach the window, and why not another
+// way (for QUORVEL_PLATFORM_VERBOSE).
+void NotePresent(const std::string& text);
+
 // The layout of the display's desktop (its default visual) as seen from the window's X
 // connection, or null when it has none the stand-in provides, or the window is not on X11.
 const PixelLayout* DesktopLayout(SDL_Window* window);
@@ -32,8 +36,9 @@ public:
 
 // Makes a presenter for the window, through shared memory when shared is true and the display
 // can do it (it falls back to the X connection otherwise, saying why in note), or null with the
-// reason in note when the window's layout cannot be shown.
-std::unique_ptr<ImagePresenter> MakeImagePresenter(SDL_Window* window, bool shared,
+// reason in note when the window's layout cannot be shown. A presenter that has to fall back
+// later says so itself when verbose.
+std::unique_ptr<ImagePresenter> MakeImagePresenter(SDL_Window* window, bool shared, bool verbose,
                                                    std::string* note);
 
 } // namespace platform

@@ -46,7 +46,7 @@ struct SwapChain::Settings {
 
     void Note(const std::string& text) const {
         if (verbose) {
-            std::fprintf(stderr, "Present: %s\n", text.c_str());
+            NotePresent(text);
         }
     }
 };
@@ -129,7 +129,7 @@ bool SwapChain::ChoosePresentPath(SDL_Window* window, const Settings& settings) 
         return true;
     }
     std::string note;
-    presenter_ = MakeImagePresenter(window, choice != "putimage", &note);
+    presenter_ = MakeImagePresenter(window, choice != "putimage", settings.verbose, &note);
     if (presenter_ == nullptr) {
         settings.Note(note);
         if (swapShowsIt) {
