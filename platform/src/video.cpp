@@ -4,13 +4,29 @@
 
 #include <X11/Xutil.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 
 #include "x11_window.h"
 
 namespace platform {
 namespace {
 bool VideoUp = false;
+
+// True when the display has more than one X screen. SDL's XRandR support lists the outputs of
+// every screen as displays at the same desktop coordinates, and a window then goes to whichever
+// screen is listed first, not to the one DISPLAY names. Without XRandR, SDL's one display is the
+// default screen's.
+bool SeveralScreens() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        return false; // SDL's own start-up reports it
+    }
+    const bool several = ScreenCount(display) > 1;
+    XCloseDisplay(display);
+    return several;
+}
 } // namespace
 
 bool InitVideo(std::string* error) {
@@ -30,6 +46,10 @@ bool InitVideo(std::string* error) {
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
     // EGL fails cleanly when OpenGL cannot be had, where GLX ends the process.
     SDL_SetHintWithPriority(SDL_HINT_VIDEO_X11_FORCE_EGL, "1", SDL_HINT_OVERRIDE);
+    // Windows, the desktop's mode and its format all on the screen DISPLAY names.
+    if (SeveralScreens()) {
+        SDL_SetHintWithPriority(SDL_HINT_VIDEO_X11_XRANDR, "0", SDL_HINT_OVERRIDE);
+    }
     // Without a session bus, SDL's video start-up would have the bus library launch one (a
     // fork and exec, and a daemon left running). The program uses nothing on the bus: an
     // address of no known kind makes that attempt fail at once, and SDL then leaves the bus
@@ -82,19 +102,23 @@ bool VideoIsUp() {
     return VideoUp;
 }
 
+std::string ProgramInstanceName() {
+    const char* hint = SDL_GetHint("SDL_VIDEO_X11_WMCLASS");
+    if (hint != nullptr && *hint != '\0') {
+        return hint;
+    }
+    std::error_code error;
+    const std::string name = std::filesystem::read_symlink("/proc/self/exe", error).filename();
+    return !error && !name.empty() ? name : program_invocation_short_name;
+}
+
 // The window manager's class of the window: the class name the program registered.
 void SetWindowManagerClass(SDL_Window* sdl, const char* className) {
     X11Window native;
     if (!X11WindowOf(sdl, &native)) {
         return;
     }
-    XClassHint previous{nullptr, nullptr};
-    const bool had = XGetClassHint(native.display, native.window, &previous) != 0;
-    std::string instanceName = had && previous.res_name != nullptr ? previous.res_name : className;
-    if (had) {
-        XFree(previous.res_name);
-        XFree(previous.res_class);
-    }
+    std::string instanceName = ProgramInstanceName();
     XClassHint hint{instanceName.data(), const_cast<char*>(className)};
     XSetClassHint(native.display, native.window, &hint);
     XFlush(native.display);
