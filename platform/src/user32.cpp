@@ -125,6 +125,10 @@ WindowRecord* FirstLiveWindow() {
     return nullptr;
 }
 
+std::string ProgramWindowClass() {
+    return !Classes.empty() ? Classes.front().name : ProgramInstanceName();
+}
+
 void ReleaseWindowUse(HWND handle) {
     WindowRecord* window = DrawableWindow(handle);
     if (window != nullptr && --window->deviceUsers == 0 && window->destroyed) {

@@ -12,6 +12,9 @@ namespace platform {
 bool InitVideo(std::string* error);
 // True once InitVideo has succeeded.
 bool VideoIsUp();
+// The instance part of the window manager's class of every window of the program: SDL's
+// (SDL_VIDEO_X11_WMCLASS, else the executable's name).
+std::string ProgramInstanceName();
 // Gives the window's X11 window the window manager class the program registered.
 void SetWindowManagerClass(SDL_Window* sdl, const char* className);
 // Makes the window's OpenGL context current, creating it on first use. False, with the reason

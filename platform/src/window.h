@@ -6,6 +6,8 @@
 
 #include <SDL.h>
 
+#include <string>
+
 namespace platform {
 
 // What the stand-in keeps for a window made by CreateWindowExA. Its OpenGL context is made on
@@ -44,6 +46,9 @@ WindowRecord* LiveWindowOfSdl(Uint32 sdlWindowId);
 WindowRecord* LiveWindowOfNative(unsigned long nativeWindow);
 // The first live window, or null when there is none.
 WindowRecord* FirstLiveWindow();
+// The class part of the window manager's class of windows that belong to no window class of
+// the program (its message boxes): the first class it registered, else the instance name.
+std::string ProgramWindowClass();
 // A device stops using the window; a destroyed window's native part goes with its last user.
 void ReleaseWindowUse(HWND handle);
 
