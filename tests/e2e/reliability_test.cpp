@@ -169,13 +169,14 @@ TEST_P(HiddenWindow, DrawsNothingAndIdlesUntilShownAgain) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, HiddenWindow,
-    ::testing::Values(
-        HidingCase{"Unmapped", [](Display* x, Window w) { XUnmapWindow(x, w); },
-                   [](Display* x, Window w) { XMapWindow(x, w); }},
-        HidingCase{"Minimised", [](Display* x, Window w) { xharness::SetHiddenState(x, w, true); },
-                   [](Display* x, Window w) { xharness::SetHiddenState(x, w, false); }},
-        HidingCase{"OffScreen", [](Display* x, Window w) { XMoveWindow(x, w, -3000, -3000); },
-                   [](Display* x, Window w) { XMoveWindow(x, w, 80, 80); }}),
+    ::testing::Values(HidingCase{"Unmapped", [](Display* x, Window w) { XUnmapWindow(x, w); },
+                                 [](Display* x, Window w) { XMapWindow(x, w); }},
+                      HidingCase{"Minimised",
+                                 [](Display* x, Window w) { xharness::Minimise(x, w); },
+                                 [](Display* x, Window w) { xharness::Restore(x, w); }},
+                      HidingCase{"OffScreen",
+                                 [](Display* x, Window w) { XMoveWindow(x, w, -3000, -3000); },
+                                 [](Display* x, Window w) { XMoveWindow(x, w, 80, 80); }}),
     CaseName{});
 
 void PressWithModifier(Display* x, KeySym modifier, KeySym key) {

@@ -249,3 +249,88 @@ std::vector<std::string> CheckTriangle(const Image& image, double edgeTolerance)
 }
 
 } // namespace xharness
+
+namespace xharness {
+
+Image Stretched(const Image& image, int width, int height) {
+    Image result;
+    if (image.width <= 0 || image.height <= 0 || width <= 0 || height <= 0) {
+        return result;
+    }
+    result.width = width;
+    result.height = height;
+    result.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    // Where a pixel's centre falls in the source, as the first of two neighbours and the weight
+    // of the second.
+    struct Tap {
+        int first;
+        int second;
+        double weight;
+    };
+    auto taps = [](int size, int sourceSize) {
+        std::vector<Tap> result(static_cast<std::size_t>(size));
+        for (int i = 0; i < size; ++i) {
+            const double at = (i + 0.5) * sourceSize / size - 0.5;
+            const int first = static_cast<int>(std::floor(at));
+            result[static_cast<std::size_t>(i)] = {std::clamp(first, 0, sourceSize - 1),
+                                                   std::clamp(first + 1, 0, sourceSize - 1),
+                                                   at - first};
+        }
+        return result;
+    };
+    const std::vector<Tap> columns = taps(width, image.width);
+    const std::vector<Tap> rows = taps(height, image.height);
+    for (int y = 0; y < height; ++y) {
+        const Tap& row = rows[static_cast<std::size_t>(y)];
+        for (int x = 0; x < width; ++x) {
+            const Tap& column = columns[static_cast<std::size_t>(x)];
+            std::uint32_t pixel = 0;
+            for (int shift : {16, 8, 0}) {
+                auto at = [&](int px, int py) { return Channel(image.At(px, py), shift); };
+                const double top = at(column.first, row.first) * (1 - column.weight) +
+                                   at(column.second, row.first) * column.weight;
+                const double bottom = at(column.first, row.second) * (1 - column.weight) +
+                                      at(column.second, row.second) * column.weight;
+                const double value = top * (1 - row.weight) + bottom * row.weight;
+                pixel |= static_cast<std::uint32_t>(std::lround(value)) << shift;
+            }
+            result.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                          static_cast<std::size_t>(x)] = pixel;
+        }
+    }
+    return result;
+}
+
+std::vector<std::string> CompareImages(const Image& image, const Image& expected, int tolerance) {
+    if (image.width != expected.width || image.height != expected.height ||
+        image.pixels.size() != expected.pixels.size()) {
+        return {Concat("the image is ", std::to_string(image.width), "x",
+                       std::to_string(image.height), ", expected ", std::to_string(expected.width),
+                       "x", std::to_string(expected.height))};
+    }
+    int count = 0;
+    int largest = 0;
+    std::string first;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const std::uint32_t got = image.At(x, y);
+            const std::uint32_t want = expected.At(x, y);
+            int difference = 0;
+            for (int shift : {16, 8, 0}) {
+                difference =
+                    std::max(difference, std::abs(Channel(got, shift) - Channel(want, shift)));
+            }
+            largest = std::max(largest, difference);
+            if (difference > tolerance && count++ == 0) {
+                first = Concat(At(x, y), " is ", Hex(got), ", expected ", Hex(want));
+            }
+        }
+    }
+    if (count == 0) {
+        return {};
+    }
+    return {Concat(std::to_string(count), " pixels differ by more than ", std::to_string(tolerance),
+                   " levels (at most ", std::to_string(largest), "); first ", first)};
+}
+
+} // namespace xharness

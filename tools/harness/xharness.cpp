@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -156,25 +157,171 @@ std::vector<Window> ViewableWindowsTitled(Display* display, const std::string& t
 
 // --- VirtualDisplay ---
 
-VirtualDisplay::VirtualDisplay(int width, int height, int depth,
-                               const std::vector<std::string>& options) {
-    int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
-        Fail("pipe");
-    }
-    const std::string screen =
-        Concat(std::to_string(width), "x", std::to_string(height), "x", std::to_string(depth));
+const char* WindowManager() {
+    const char* manager = std::getenv("XHARNESS_WINDOW_MANAGER");
+    return manager != nullptr && *manager != '\0' ? manager : nullptr;
+}
+
+namespace {
+
+std::vector<std::string> Environment() {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
         env.emplace_back(*e);
     }
+    return env;
+}
+
+// An Xorg configuration for its dummy driver with one screen of this size and depth, whose one
+// display mode has the refresh rate given: the mode's timings make pixel clock / (horizontal
+// total x vertical total) that rate, which is how clients read it through RandR.
+std::string DummyConfiguration(const ScreenSize& screen, int refreshRate) {
+    const int horizontalTotal = screen.width + 160;
+    const int verticalTotal = screen.height + 30;
+    char clock[32];
+    std::snprintf(clock, sizeof clock, "%.3f",
+                  static_cast<double>(horizontalTotal) * verticalTotal * refreshRate / 1e6);
+    const std::string mode =
+        Concat(std::to_string(screen.width), "x", std::to_string(screen.height), "_",
+               std::to_string(refreshRate));
+    const auto n = [](int value) { return std::to_string(value); };
+    return Concat("Section \"ServerFlags\"\n"
+                  "    Option \"AutoAddDevices\" \"false\"\n"
+                  "    Option \"AutoAddGPU\" \"false\"\n"
+                  "    Option \"DontVTSwitch\" \"true\"\n"
+                  "EndSection\n"
+                  "Section \"Device\"\n"
+                  "    Identifier \"card\"\n"
+                  "    Driver \"dummy\"\n"
+                  "    VideoRam 65536\n"
+                  "EndSection\n"
+                  "Section \"Monitor\"\n"
+                  "    Identifier \"monitor\"\n"
+                  "    HorizSync 1.0 - 10000.0\n"
+                  "    VertRefresh 1.0 - 1000.0\n"
+                  "    Modeline \"",
+                  mode, "\" ", clock, " ", n(screen.width), " ", n(screen.width + 16), " ",
+                  n(screen.width + 80), " ", n(horizontalTotal), " ", n(screen.height), " ",
+                  n(screen.height + 3), " ", n(screen.height + 6), " ", n(verticalTotal),
+                  "\n"
+                  "EndSection\n"
+                  "Section \"Screen\"\n"
+                  "    Identifier \"screen\"\n"
+                  "    Device \"card\"\n"
+                  "    Monitor \"monitor\"\n"
+                  "    DefaultDepth ",
+                  n(screen.depth),
+                  "\n"
+                  "    SubSection \"Display\"\n"
+                  "        Depth ",
+                  n(screen.depth),
+                  "\n"
+                  "        Modes \"",
+                  mode,
+                  "\"\n"
+                  "    EndSubSection\n"
+                  "EndSection\n");
+}
+
+// The window a window manager names on the root as its own (_NET_SUPPORTING_WM_CHECK), or 0.
+Window ManagerCheckWindow(Display* display) {
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    Window window = 0;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW,
+                           &type, &format, &count, &after, &data) == Success &&
+        data != nullptr) {
+        if (type == XA_WINDOW && format == 32 && count == 1) {
+            window = *reinterpret_cast<Window*>(data);
+        }
+        XFree(data);
+    }
+    return window;
+}
+
+bool DisplayManaged(Display* display) {
+    return ManagerCheckWindow(display) != 0;
+}
+
+} // namespace
+
+VirtualDisplay::VirtualDisplay(int width, int height, int depth,
+                               const std::vector<std::string>& options)
+    : VirtualDisplay(DisplayOptions{{ScreenSize{width, height, depth}}, options}) {}
+
+VirtualDisplay::VirtualDisplay(const DisplayOptions& options) {
+    StartServer(options);
+    XSetErrorHandler(IgnoreErrors);
+    connection_ = XOpenDisplay(name_.c_str());
+    if (connection_ == nullptr) {
+        StopProcess(pid_);
+        errno = 0;
+        Fail(Concat("cannot connect to the X server on ", name_));
+    }
+    if (options.windowManager && WindowManager() != nullptr) {
+        managerPid_ = StartHelper({WindowManager()});
+        if (!WaitUntil([&] { return DisplayManaged(connection_); }, milliseconds(20000))) {
+            errno = 0;
+            Fail(Concat("the window manager ", WindowManager(), " did not take the display"));
+        }
+    }
+    if (options.compositor) {
+        compositorPid_ = StartHelper({"xcompmgr"});
+        const Atom selection = XInternAtom(connection_, "_NET_WM_CM_S0", False);
+        if (!WaitUntil([&] { return XGetSelectionOwner(connection_, selection) != None; },
+                       milliseconds(20000))) {
+            errno = 0;
+            Fail("xcompmgr did not take the display");
+        }
+    }
+}
+
+void VirtualDisplay::StartServer(const DisplayOptions& options) {
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+        Fail("pipe");
+    }
+    std::vector<std::string> argv = options.launcher;
+    if (options.refreshRate != 0) {
+        char path[] = "/tmp/xharness-xorg-XXXXXX";
+        const int fd = mkstemp(path);
+        if (fd < 0) {
+            Fail("mkstemp");
+        }
+        const std::string config = DummyConfiguration(options.screens.front(), options.refreshRate);
+        const bool written =
+            write(fd, config.data(), config.size()) == static_cast<ssize_t>(config.size());
+        close(fd);
+        configPath_ = path;
+        if (!written) {
+            Fail("writing the Xorg configuration");
+        }
+        argv.insert(argv.end(), {"Xorg", "-config", configPath_, "-logfile",
+                                 Concat(configPath_, ".log"), "-novtswitch", "-sharevts"});
+    } else {
+        argv.emplace_back("Xvfb");
+        for (std::size_t i = 0; i < options.screens.size(); ++i) {
+            const ScreenSize& screen = options.screens[i];
+            argv.insert(argv.end(),
+                        {"-screen", std::to_string(i),
+                         Concat(std::to_string(screen.width), "x", std::to_string(screen.height),
+                                "x", std::to_string(screen.depth))});
+        }
+    }
+    argv.insert(argv.end(), {"-displayfd", std::to_string(pipeFds[1]), "-noreset"});
+    if (options.tcp) {
+        argv.insert(argv.end(), {"-listen", "tcp"});
+    } else {
+        argv.insert(argv.end(), {"-nolisten", "tcp"});
+    }
+    argv.insert(argv.end(), options.serverOptions.begin(), options.serverOptions.end());
     const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
     const char* log = std::getenv("XHARNESS_XVFB_LOG"); // set to see the server's own messages
-    std::vector<std::string> argv = {"Xvfb",      "-displayfd", std::to_string(pipeFds[1]),
-                                     "-screen",   "0",          screen,
-                                     "-nolisten", "tcp",        "-noreset"};
-    argv.insert(argv.end(), options.begin(), options.end());
-    pid_ = Spawn(argv, env, log != nullptr ? -1 : devNull, pipeFds[1]);
+    pid_ = Spawn(argv, Environment(), log != nullptr ? -1 : devNull, pipeFds[1]);
     close(devNull);
     close(pipeFds[1]);
 
@@ -198,23 +345,35 @@ VirtualDisplay::VirtualDisplay(int width, int height, int depth,
     if (number.find('\n') == std::string::npos) {
         StopProcess(pid_);
         errno = 0;
-        Fail("Xvfb did not report a display number");
+        Fail(Concat(argv[options.launcher.size()], " did not report a display number"));
     }
     name_ = Concat(":", number.substr(0, number.find('\n')));
-    XSetErrorHandler(IgnoreErrors);
-    connection_ = XOpenDisplay(name_.c_str());
-    if (connection_ == nullptr) {
-        StopProcess(pid_);
-        errno = 0;
-        Fail(Concat("cannot connect to Xvfb on ", name_));
-    }
+}
+
+pid_t VirtualDisplay::StartHelper(const std::vector<std::string>& argv) {
+    std::vector<std::string> env = Environment();
+    std::erase_if(env, [](const std::string& e) { return e.starts_with("DISPLAY="); });
+    env.push_back(Concat("DISPLAY=", name_));
+    const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const pid_t pid = Spawn(argv, env, devNull, -1);
+    close(devNull);
+    return pid;
 }
 
 VirtualDisplay::~VirtualDisplay() {
+    for (pid_t helper : {compositorPid_, managerPid_}) {
+        if (helper > 0) {
+            StopProcess(helper);
+        }
+    }
     if (connection_ != nullptr) {
         XCloseDisplay(connection_);
     }
     StopProcess(pid_);
+    if (!configPath_.empty()) {
+        std::remove(configPath_.c_str());
+        std::remove(Concat(configPath_, ".log").c_str());
+    }
 }
 
 // --- ChildProcess ---
@@ -366,6 +525,78 @@ std::string WindowClass(Display* display, Window window) {
     return result;
 }
 
+std::string WindowInstanceName(Display* display, Window window) {
+    XClassHint hint{nullptr, nullptr};
+    std::string result;
+    if (XGetClassHint(display, window, &hint)) {
+        if (hint.res_name != nullptr) {
+            result = hint.res_name;
+        }
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+    }
+    return result;
+}
+
+long WindowPid(Display* display, Window window) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    long pid = 0;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False,
+                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+        data != nullptr) {
+        if (type == XA_CARDINAL && format == 32 && count == 1) {
+            pid = *reinterpret_cast<long*>(data);
+        }
+        XFree(data);
+    }
+    return pid;
+}
+
+std::pair<int, int> OuterPosition(Display* display, Window window) {
+    // The ancestor that is a child of the root: the manager's frame, or the window itself.
+    Window outer = window;
+    for (;;) {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, outer, &root, &parent, &children, &count)) {
+            break;
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+        if (parent == root || parent == 0) {
+            break;
+        }
+        outer = parent;
+    }
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, outer, &attributes);
+    return {attributes.x, attributes.y};
+}
+
+SizeLimits WindowSizeLimits(Display* display, Window window) {
+    XSizeHints hints{};
+    long supplied = 0;
+    SizeLimits limits;
+    if (XGetWMNormalHints(display, window, &hints, &supplied)) {
+        if (hints.flags & PMinSize) {
+            limits.minWidth = hints.min_width;
+            limits.minHeight = hints.min_height;
+        }
+        if (hints.flags & PMaxSize) {
+            limits.maxWidth = hints.max_width;
+            limits.maxHeight = hints.max_height;
+        }
+    }
+    return limits;
+}
+
 std::pair<int, int> WindowSize(Display* display, Window window) {
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(display, window, &attributes)) {
@@ -414,11 +645,45 @@ Image CaptureWindow(Display* display, Window window) {
     return image;
 }
 
-void FocusWindow(Display* display, Window window) {
+namespace {
+
+// Sends a message of the window manager specification to the root, for the manager.
+void SendToManager(Display* display, Window window, const char* type, long a = 0, long b = 0) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, type, False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = a;
+    event.xclient.data.l[1] = b;
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(display, False);
+}
+
+} // namespace
+
+bool HasFocus(Display* display, Window window) {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    return focus == window;
+}
+
+bool FocusWindow(Display* display, Window window) {
     const auto [width, height] = WindowSize(display, window);
     XWarpPointer(display, None, window, 0, 0, 0, 0, width / 2, height / 2);
-    XSetInputFocus(display, window, RevertToParent, CurrentTime);
-    XSync(display, False);
+    if (!DisplayManaged(display)) {
+        XSetInputFocus(display, window, RevertToParent, CurrentTime);
+        XSync(display, False);
+        return true;
+    }
+    if (HasFocus(display, window)) {
+        return true;
+    }
+    // Source 2: the request comes from the user (a pager or task bar), which managers obey.
+    SendToManager(display, window, "_NET_ACTIVE_WINDOW", 2, CurrentTime);
+    return WaitUntil([&] { return HasFocus(display, window); }, milliseconds(5000));
 }
 
 void PressKey(Display* display, KeySym key) {
@@ -429,6 +694,10 @@ void PressKey(Display* display, KeySym key) {
 }
 
 void RequestClose(Display* display, Window window) {
+    if (DisplayManaged(display)) {
+        SendToManager(display, window, "_NET_CLOSE_WINDOW", CurrentTime, 2);
+        return;
+    }
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
@@ -445,6 +714,8 @@ void ResizeWindow(Display* display, Window window, int width, int height) {
     XSync(display, False);
 }
 
+namespace {
+
 void SetHiddenState(Display* display, Window window, bool hidden) {
     const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
     if (hidden) {
@@ -453,6 +724,26 @@ void SetHiddenState(Display* display, Window window, bool hidden) {
                         reinterpret_cast<unsigned char*>(&value), 1);
     } else {
         XDeleteProperty(display, window, state);
+    }
+    XSync(display, False);
+}
+
+} // namespace
+
+void Minimise(Display* display, Window window) {
+    if (DisplayManaged(display)) {
+        XIconifyWindow(display, window, DefaultScreen(display));
+        XSync(display, False);
+    } else {
+        SetHiddenState(display, window, true);
+    }
+}
+
+void Restore(Display* display, Window window) {
+    if (DisplayManaged(display)) {
+        SendToManager(display, window, "_NET_ACTIVE_WINDOW", 2, CurrentTime);
+    } else {
+        SetHiddenState(display, window, false);
     }
 }
 

@@ -32,25 +32,66 @@ struct Image {
     }
 };
 
-// A private Xvfb server. The display number is chosen by the server itself (-displayfd), so
-// several can run side by side on one machine. The server is stopped in the destructor, and
-// killed by the kernel if the process that started it dies first.
+// One screen of a virtual display: its size and bits per pixel (8, 15, 16, 24 or 30).
+struct ScreenSize {
+    int width = 1280;
+    int height = 1024;
+    int depth = 24;
+};
+
+// How a virtual display is made.
+struct DisplayOptions {
+    std::vector<ScreenSize> screens = {ScreenSize{}}; // screen 0 first
+    // Further server options (for one, "-extension", "MIT-SHM" leaves that extension out).
+    std::vector<std::string> serverOptions = {};
+    // A command the server is started through, its own arguments following (for one, "unshare",
+    // "--ipc" gives the server an IPC namespace of its own).
+    std::vector<std::string> launcher = {};
+    // Non-zero: an Xorg server on its dummy driver, whose one screen (of the first size) shows a
+    // display mode of this refresh rate in hertz, as a monitor would; Xvfb has no rates.
+    int refreshRate = 0;
+    // Also listen on TCP, so that clients can reach it as localhost:N.
+    bool tcp = false;
+    // Run the window manager of the test run (XHARNESS_WINDOW_MANAGER) on it, if there is one.
+    bool windowManager = true;
+    // Run a compositing manager (xcompmgr) on it.
+    bool compositor = false;
+};
+
+// The window manager every virtual display gets unless its options say otherwise: the command
+// XHARNESS_WINDOW_MANAGER names (openbox, for one), or none when that is unset or empty.
+const char* WindowManager();
+
+// A private X server: Xvfb, or Xorg on its dummy driver when a refresh rate is asked for. The
+// display number is chosen by the server itself (-displayfd), so several can run side by side
+// on one machine. With a window manager or a compositing manager asked for, it is running and
+// managing the display when the constructor returns. Everything is stopped in the destructor,
+// and killed by the kernel if the process that started it dies first.
 class VirtualDisplay {
 public:
-    // depth: the screen's bits per pixel (8, 15, 16, 24 or 30); options: further server
-    // options (for one, "-extension", "MIT-SHM" leaves that extension out).
+    // One screen of this size and depth; options as DisplayOptions::serverOptions.
     explicit VirtualDisplay(int width = 1280, int height = 1024, int depth = 24,
                             const std::vector<std::string>& options = {});
+    explicit VirtualDisplay(const DisplayOptions& options);
     ~VirtualDisplay();
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
     const std::string& Name() const { return name_; } // ":N", for DISPLAY
     Display* Connection() { return connection_; }     // the harness's own connection
+    pid_t ServerPid() const { return pid_; }
+    // True when a window manager runs on the display.
+    bool Managed() const { return managerPid_ > 0; }
 
 private:
+    void StartServer(const DisplayOptions& options);
+    pid_t StartHelper(const std::vector<std::string>& argv);
+
     pid_t pid_ = -1;
+    pid_t managerPid_ = -1;
+    pid_t compositorPid_ = -1;
     std::string name_;
+    std::string configPath_; // Xorg's configuration file, removed at the end
     Display* connection_ = nullptr;
 };
 
@@ -124,21 +165,44 @@ Image CaptureWindow(Display* display, Window window);
 std::pair<int, int> WindowSize(Display* display, Window window);
 bool SavePng(const Image& image, const std::string& path);
 
-// Gives the window the keyboard focus and puts the pointer over it, so that synthesised keys
-// reach it even without a window manager.
-void FocusWindow(Display* display, Window window);
+// Puts the pointer over the window and makes sure it has the keyboard focus, so that
+// synthesised keys reach it: without a window manager by giving it the focus; with one by
+// asking the manager to activate it, as a click on it would, and waiting for the focus. False
+// when it does not get the focus.
+bool FocusWindow(Display* display, Window window);
+// True when the window has the keyboard focus.
+bool HasFocus(Display* display, Window window);
 // Presses and releases the key through XTest, and flushes.
 void PressKey(Display* display, KeySym key);
-// Sends the window manager's close request (WM_PROTOCOLS / WM_DELETE_WINDOW).
+// Closes the window as its close button does: with a window manager, by asking it to close the
+// window (_NET_CLOSE_WINDOW); without one, by sending the window the close request the manager
+// would send (WM_PROTOCOLS / WM_DELETE_WINDOW).
 void RequestClose(Display* display, Window window);
 // The window's title (_NET_WM_NAME, else WM_NAME) and the class part of its WM_CLASS.
 std::string WindowTitle(Display* display, Window window);
 std::string WindowClass(Display* display, Window window);
+// The instance part of its WM_CLASS.
+std::string WindowInstanceName(Display* display, Window window);
+// The process identifier the window carries (_NET_WM_PID), or 0.
+long WindowPid(Display* display, Window window);
+// The position of the window on the screen, with the window manager's frame where it has one
+// (the place a program asks for), and the window's own inside position on the screen.
+std::pair<int, int> OuterPosition(Display* display, Window window);
+// The size limits the window gives the window manager (WM_NORMAL_HINTS); 0 where it sets none.
+struct SizeLimits {
+    int minWidth = 0;
+    int minHeight = 0;
+    int maxWidth = 0;
+    int maxHeight = 0;
+};
+SizeLimits WindowSizeLimits(Display* display, Window window);
 // Resizes the window's inside, as a window manager would on the user's request.
 void ResizeWindow(Display* display, Window window, int width, int height);
-// Marks the window hidden (_NET_WM_STATE_HIDDEN), or clears its state again, as a window
-// manager does when it minimises a window without unmapping it.
-void SetHiddenState(Display* display, Window window, bool hidden);
+// Minimises the window and restores it again, as the user does through the window manager;
+// without a window manager, by marking it hidden (_NET_WM_STATE_HIDDEN) and clearing that again,
+// as some managers do when they minimise a window without unmapping it.
+void Minimise(Display* display, Window window);
+void Restore(Display* display, Window window);
 
 // Compares the image with the expected scene: a triangle with a red apex, a green left and a
 // blue right corner, colours blended inside, on black, stretched to the image's size. Returns
@@ -152,5 +216,12 @@ Image ExpectedTriangle(int width, int height);
 // The number of pixels Direct3D covers when drawing the scene at this size (top-left rule,
 // pixel centres at integer coordinates).
 int ExpectedCoverage(int width, int height);
+// The image stretched to width x height with bilinear filtering, as a graphics driver's linear
+// filter samples it: each pixel's centre mapped into the image, edges clamped.
+Image Stretched(const Image& image, int width, int height);
+// Compares two images of the same size pixel by pixel: empty when no channel of any pixel
+// differs by more than tolerance levels; else how many pixels do, the largest difference and the
+// first pixel that differs.
+std::vector<std::string> CompareImages(const Image& image, const Image& expected, int tolerance);
 
 } // namespace xharness
