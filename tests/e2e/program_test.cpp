@@ -41,7 +41,8 @@ std::string Join(const std::vector<std::string>& lines) {
 class Program : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto environment = Environment(display_.Name());
+        display_.emplace(1280, 1024, depth_);
+        auto environment = Environment(display_->Name());
         environment.insert(environment.end(), extraEnvironment_.begin(), extraEnvironment_.end());
         program_.emplace(std::vector<std::string>{ProgramPath}, environment);
         const auto window = xharness::WaitForMappedWindow(Connection(), "Quorvel", 30s);
@@ -56,7 +57,24 @@ protected:
         }
     }
 
-    Display* Connection() { return display_.Connection(); }
+    Display* Connection() { return display_->Connection(); }
+
+    // Waits until the window shows the image given, within tolerance levels in each channel.
+    void ExpectImage(const xharness::Image& expected, int tolerance) {
+        xharness::Image image;
+        std::vector<std::string> differences;
+        xharness::WaitUntil(
+            [&] {
+                image = xharness::CaptureWindow(Connection(), window_);
+                differences = xharness::CompareImages(image, expected, tolerance);
+                return differences.empty();
+            },
+            10s);
+        EXPECT_TRUE(differences.empty())
+            << "the window does not show the image expected:\n"
+            << Join(differences) << "screenshot " << testsupport::SaveScreenshot(image)
+            << ", expected image " << testsupport::SaveScreenshot(expected, ".expected");
+    }
 
     // Waits until the window shows the expected image at its current size.
     void ExpectTriangle(double edgeTolerance) {
@@ -81,7 +99,8 @@ protected:
     }
 
     std::vector<std::pair<std::string, std::string>> extraEnvironment_;
-    xharness::VirtualDisplay display_;
+    int depth_ = 24;
+    std::optional<xharness::VirtualDisplay> display_;
     std::optional<xharness::ChildProcess> program_;
     Window window_ = 0;
 };
@@ -122,38 +141,68 @@ TEST_F(Program, CloseRequestEndsItLikeEscape) {
     EXPECT_EQ(program_->CapturedStderr(), "");
 }
 
-// Each way of presenting stretches on its own: as images (QUORVEL_PLATFORM_PRESENT shm or
-// putimage) or through buffer swaps (gl).
-struct PresentCase {
-    const char* name;
-    const char* present; // QUORVEL_PLATFORM_PRESENT
+// Resizing the window stretches the 640 x 480 back buffer onto the new client area with linear
+// filtering, as the platform's runtime does: each step of a case is one resize, compared with
+// the expected image stretched in the same way (a new size only shows if drawing went on).
+// Every way of presenting stretches on its own: as images (QUORVEL_PLATFORM_PRESENT shm or
+// putimage) or through buffer swaps (gl), on 24- and 16-bit desktops; odd widths give 16-bit
+// images rows padded beyond the pixels.
+struct ResizeStep {
+    const char* what;
+    int width;
+    int height;
 };
 
-class ResizedProgram : public Program, public ::testing::WithParamInterface<PresentCase> {
+struct ResizeCase {
+    const char* name;
+    int depth;
+    const char* present; // QUORVEL_PLATFORM_PRESENT
+    std::vector<ResizeStep> steps;
+};
+
+class ResizedProgram : public Program, public ::testing::WithParamInterface<ResizeCase> {
 protected:
     void SetUp() override {
+        depth_ = GetParam().depth;
         extraEnvironment_ = {{"QUORVEL_PLATFORM_PRESENT", GetParam().present}};
         Program::SetUp();
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(Presents, ResizedProgram,
-                         ::testing::Values(PresentCase{"SharedImages", "shm"},
-                                           PresentCase{"PlainImages", "putimage"},
-                                           PresentCase{"BufferSwaps", "gl"}),
-                         CaseName{});
+INSTANTIATE_TEST_SUITE_P(
+    Presents, ResizedProgram,
+    ::testing::Values(
+        ResizeCase{"SharedImages",
+                   24,
+                   "shm",
+                   {{"width only", 900, 480},
+                    {"height only", 900, 700},
+                    {"both, odd", 641, 481},
+                    {"both, smaller", 320, 240}}},
+        ResizeCase{"PlainImages", 24, "putimage", {{"both, odd", 643, 300}}},
+        ResizeCase{"BufferSwaps", 24, "gl", {{"both", 900, 300}, {"height only", 900, 600}}},
+        ResizeCase{"SharedImages16Bits",
+                   16,
+                   "shm",
+                   {{"odd width only", 641, 480}, {"height only", 641, 700}, {"both", 900, 301}}},
+        ResizeCase{"PlainImages16Bits", 16, "putimage", {{"both, odd", 641, 481}}}),
+    CaseName{});
 
-TEST_P(ResizedProgram, ShowsTheTriangleStretchedAndKeepsDrawing) {
+TEST_P(ResizedProgram, ShowsTheBackBufferStretchedToEachNewSize) {
     ExpectTriangle(0.0);
-    // Each new size is only right if drawing went on after the resize.
-    for (const auto& size : {std::pair{900, 300}, std::pair{320, 560}}) {
-        const auto [width, height] = size;
+    const xharness::Image backBuffer = xharness::ExpectedTriangle(640, 480);
+    // Rounding: measured within 1 level at 24 bits; a 16-bit desktop rounds each channel to 5 or
+    // 6 bits before and after the stretch (measured within 9). A pixel filtered another way, or
+    // from the wrong place, is tens of levels off.
+    const int tolerance = GetParam().depth == 16 ? 12 : 3;
+    for (const auto& [what, width, height] : GetParam().steps) {
+        SCOPED_TRACE(
+            xharness::Concat(what, ": ", std::to_string(width), "x", std::to_string(height)));
         xharness::ResizeWindow(Connection(), window_, width, height);
         ASSERT_TRUE(xharness::WaitUntil(
-            [&] { return xharness::WindowSize(Connection(), window_) == size; }, 10s));
-        // The back buffer keeps its 640x480 and is stretched with filtering: an edge may be off
-        // by one back-buffer pixel plus the filter's half, in the window's pixels.
-        ExpectTriangle(1.5 * std::max({1.0, width / 640.0, height / 480.0}));
+            [&] { return xharness::WindowSize(Connection(), window_) == std::pair(width, height); },
+            10s));
+        ExpectImage(xharness::Stretched(backBuffer, width, height), tolerance);
     }
     // Back at the back buffer's size, the exact image again.
     xharness::ResizeWindow(Connection(), window_, 640, 480);

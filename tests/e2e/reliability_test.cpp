@@ -520,6 +520,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "no X display could be opened at DISPLAY=:65000"},
         ReasonCase{"NoOpenGLDriver", 24, nullptr, "LIBGL_DRIVERS_PATH=/nonexistent", NoInterface,
                    "no OpenGL window could be made on the display"},
+        // A driver of OpenGL 2.1 has no framebuffer objects in its core: refused at the start,
+        // never a half-working device.
+        ReasonCase{"OpenGL21", 24, nullptr, "MESA_GL_VERSION_OVERRIDE=2.1", NoInterface,
+                   "OpenGL 3.0 or later is needed (framebuffer objects); the driver gives OpenGL "
+                   "2.1"},
         ReasonCase{"Desktop15Bits", 15, nullptr, nullptr, NoDevice,
                    "the desktop's pixel format (15 bits a pixel) is not one the device can draw "
                    "in"}),
