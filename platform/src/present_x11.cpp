@@ -238,8 +238,8 @@ private:
 };
 
 // Why shared memory cannot be handed to this display by file descriptor, or empty when it can:
-// the display needs MIT-SHM 1.2, and the connection a local socket, which alone carries
-// descriptors (sending one over TCP would break the connection).
+// the display needs MIT-SHM 1.2, and the connection a local socket, the only kind that carries
+// descriptors (over TCP one would be dropped on the way, and the display refuse the request).
 std::string SharedMemoryObstacle(Display* display) {
     int major = 0;
     int minor = 0;

@@ -268,15 +268,15 @@ Image Stretched(const Image& image, int width, int height) {
         double weight;
     };
     auto taps = [](int size, int sourceSize) {
-        std::vector<Tap> result(static_cast<std::size_t>(size));
+        std::vector<Tap> list(static_cast<std::size_t>(size));
         for (int i = 0; i < size; ++i) {
             const double at = (i + 0.5) * sourceSize / size - 0.5;
             const int first = static_cast<int>(std::floor(at));
-            result[static_cast<std::size_t>(i)] = {std::clamp(first, 0, sourceSize - 1),
-                                                   std::clamp(first + 1, 0, sourceSize - 1),
-                                                   at - first};
+            list[static_cast<std::size_t>(i)] = {std::clamp(first, 0, sourceSize - 1),
+                                                 std::clamp(first + 1, 0, sourceSize - 1),
+                                                 at - first};
         }
-        return result;
+        return list;
     };
     const std::vector<Tap> columns = taps(width, image.width);
     const std::vector<Tap> rows = taps(height, image.height);

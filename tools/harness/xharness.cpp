@@ -13,6 +13,8 @@
 #include <poll.h>
 #include <stdexcept>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -373,6 +375,116 @@ VirtualDisplay::~VirtualDisplay() {
     if (!configPath_.empty()) {
         std::remove(configPath_.c_str());
         std::remove(Concat(configPath_, ".log").c_str());
+    }
+}
+
+// --- DisplayRelay ---
+
+namespace {
+
+sockaddr_un SocketAddress(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    return address;
+}
+
+} // namespace
+
+DisplayRelay::DisplayRelay(const std::string& displayName) {
+    serverPath_ = Concat("/tmp/.X11-unix/X", displayName.substr(1));
+    listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener_ < 0 || pipe2(stopPipe_, O_CLOEXEC) != 0) {
+        Fail("socket");
+    }
+    // The first free display number from a range the tests' servers do not use.
+    for (int number = 7000; number < 8000 && path_.empty(); ++number) {
+        const std::string path = Concat("/tmp/.X11-unix/X", std::to_string(number));
+        const sockaddr_un address = SocketAddress(path);
+        if (access(path.c_str(), F_OK) != 0 &&
+            bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            path_ = path;
+            name_ = Concat(":", std::to_string(number));
+        }
+    }
+    if (path_.empty() || listen(listener_, 16) != 0) {
+        Fail("no display number for a relay");
+    }
+    thread_ = std::thread([this] { Relay(); });
+}
+
+DisplayRelay::~DisplayRelay() {
+    const char stop = 1;
+    [[maybe_unused]] const ssize_t n = write(stopPipe_[1], &stop, 1);
+    thread_.join();
+    close(listener_);
+    close(stopPipe_[0]);
+    close(stopPipe_[1]);
+    unlink(path_.c_str());
+}
+
+void DisplayRelay::Relay() {
+    std::vector<std::pair<int, int>> pairs; // each connection: (client, server)
+    for (;;) {
+        std::vector<pollfd> polled = {{stopPipe_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
+        for (const auto& [client, server] : pairs) {
+            polled.push_back({client, POLLIN, 0});
+            polled.push_back({server, POLLIN, 0});
+        }
+        if (poll(polled.data(), polled.size(), -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            break;
+        }
+        if (polled[0].revents != 0) {
+            break;
+        }
+        if (polled[1].revents & POLLIN) {
+            const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            const sockaddr_un address = SocketAddress(serverPath_);
+            if (client >= 0 && server >= 0 &&
+                connect(server, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+                pairs.emplace_back(client, server);
+            } else {
+                close(client);
+                close(server);
+            }
+        }
+        // Bytes only: read() drops whatever descriptors came with them.
+        std::vector<std::size_t> ended;
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            for (int side = 0; side < 2; ++side) {
+                const pollfd& p = polled[2 + 2 * i + static_cast<std::size_t>(side)];
+                if (p.revents == 0) {
+                    continue;
+                }
+                const int from = side == 0 ? pairs[i].first : pairs[i].second;
+                const int to = side == 0 ? pairs[i].second : pairs[i].first;
+                char buffer[65536];
+                const ssize_t n = read(from, buffer, sizeof buffer);
+                bool sent = n > 0;
+                for (ssize_t done = 0; sent && done < n;) {
+                    const ssize_t w = write(to, buffer + done, static_cast<std::size_t>(n - done));
+                    sent = w > 0;
+                    done += w > 0 ? w : 0;
+                }
+                if (!sent && !(n < 0 && errno == EINTR)) {
+                    ended.push_back(i);
+                    break;
+                }
+            }
+        }
+        for (auto i = ended.rbegin(); i != ended.rend(); ++i) {
+            close(pairs[*i].first);
+            close(pairs[*i].second);
+            pairs.erase(pairs.begin() + static_cast<std::ptrdiff_t>(*i));
+        }
+    }
+    for (const auto& [client, server] : pairs) {
+        close(client);
+        close(server);
     }
 }
 

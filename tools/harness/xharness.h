@@ -95,6 +95,29 @@ private:
     Display* connection_ = nullptr;
 };
 
+// A second name for a display, through a relay that passes the bytes of each connection and
+// nothing else: file descriptors sent over it are dropped, as by a proxy or a sandbox between a
+// program and its X server. Stops relaying in the destructor.
+class DisplayRelay {
+public:
+    explicit DisplayRelay(const std::string& displayName);
+    ~DisplayRelay();
+    DisplayRelay(const DisplayRelay&) = delete;
+    DisplayRelay& operator=(const DisplayRelay&) = delete;
+
+    const std::string& Name() const { return name_; } // ":M", for DISPLAY
+
+private:
+    void Relay();
+
+    std::string name_;
+    std::string path_;
+    std::string serverPath_;
+    int listener_ = -1;
+    int stopPipe_[2] = {-1, -1};
+    std::thread thread_;
+};
+
 // A child process with its standard error captured (standard output is inherited). The
 // environment is the harness's own with the given variables added or overridden, and those
 // named in unset removed. A child still running at destruction is killed and reaped; it is also
