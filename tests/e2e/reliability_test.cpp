@@ -84,8 +84,10 @@ long CpuTicks(pid_t pid) {
 // The program on its own display, with its frames logged.
 class Running : public ::testing::Test {
 protected:
-    void Start(std::vector<std::pair<std::string, std::string>> extra = {}) {
-        extra.emplace_back("DISPLAY", display_.Name());
+    void Start(std::vector<std::pair<std::string, std::string>> extra = {},
+               const xharness::DisplayOptions& options = {}) {
+        display_.emplace(options);
+        extra.emplace_back("DISPLAY", display_->Name());
         extra.emplace_back("QUORVEL_PLATFORM_FRAME_LOG", frames_.Path());
         program_.emplace(std::vector<std::string>{ProgramPath}, extra);
         const auto window = xharness::WaitForMappedWindow(Connection(), "Quorvel", 30s);
@@ -101,7 +103,7 @@ protected:
         }
     }
 
-    Display* Connection() { return display_.Connection(); }
+    Display* Connection() { return display_->Connection(); }
     std::size_t FrameCount() { return FramesLogged(frames_.Path()).size(); }
 
     // Waits until frames come again after the count given.
@@ -109,7 +111,7 @@ protected:
         return xharness::WaitUntil([&] { return FrameCount() > count + 2; }, 10s);
     }
 
-    xharness::VirtualDisplay display_;
+    std::optional<xharness::VirtualDisplay> display_;
     TemporaryFile frames_{"frames"};
     std::optional<xharness::ChildProcess> program_;
     Window window_ = 0;
@@ -139,18 +141,37 @@ TEST_F(Running, KeepsDrawingAtNoMoreThanTheDisplaysPace) {
     EXPECT_LE(perPart[0] + perPart[1] + perPart[2], 1.5 * RefreshRate * 1.5) << "frames in 1.5 s";
 }
 
+// A window of another program over part of the screen, placed exactly where asked (no window
+// manager moves it), and its removal.
+Window Cover(Display* x, int left, int top, int width, int height) {
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = WhitePixel(x, DefaultScreen(x));
+    const Window cover =
+        XCreateWindow(x, DefaultRootWindow(x), left, top, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                      CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(x, cover);
+    XSync(x, False);
+    return cover;
+}
+
 // Ways the window stops being seen, as a window manager or the user would make them, and
-// their undoing.
+// their undoing; under a compositing manager, which has every window drawn off-screen and tells
+// none of them it is covered, too.
 struct HidingCase {
     const char* name;
     void (*hide)(Display*, Window);
     void (*show)(Display*, Window);
+    bool compositor = false;
 };
 
 class HiddenWindow : public Running, public ::testing::WithParamInterface<HidingCase> {};
 
 TEST_P(HiddenWindow, DrawsNothingAndIdlesUntilShownAgain) {
-    ASSERT_NO_FATAL_FAILURE(Start());
+    xharness::DisplayOptions options;
+    options.compositor = GetParam().compositor;
+    ASSERT_NO_FATAL_FAILURE(Start({}, options));
     ASSERT_TRUE(DrawsAgainAfter(0));
     GetParam().hide(Connection(), window_);
     XSync(Connection(), False);
@@ -167,6 +188,13 @@ TEST_P(HiddenWindow, DrawsNothingAndIdlesUntilShownAgain) {
     EXPECT_TRUE(DrawsAgainAfter(FrameCount())) << "not drawn again once shown";
 }
 
+void MoveOffScreen(Display* x, Window w) {
+    XMoveWindow(x, w, -3000, -3000);
+}
+void MoveBack(Display* x, Window w) {
+    XMoveWindow(x, w, 80, 80);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Ways, HiddenWindow,
     ::testing::Values(HidingCase{"Unmapped", [](Display* x, Window w) { XUnmapWindow(x, w); },
@@ -174,9 +202,42 @@ INSTANTIATE_TEST_SUITE_P(
                       HidingCase{"Minimised",
                                  [](Display* x, Window w) { xharness::Minimise(x, w); },
                                  [](Display* x, Window w) { xharness::Restore(x, w); }},
-                      HidingCase{"OffScreen",
-                                 [](Display* x, Window w) { XMoveWindow(x, w, -3000, -3000); },
-                                 [](Display* x, Window w) { XMoveWindow(x, w, 80, 80); }}),
+                      HidingCase{"OffScreen", MoveOffScreen, MoveBack},
+                      HidingCase{"OffScreenUnderCompositor", MoveOffScreen, MoveBack, true}),
+    CaseName{});
+
+// Ways the window stays partly in sight: it keeps drawing, on a bare display and under a
+// compositing manager alike.
+struct PartlySeenCase {
+    const char* name;
+    void (*change)(Display*, Window);
+    bool compositor = false;
+};
+
+class PartlySeenWindow : public Running, public ::testing::WithParamInterface<PartlySeenCase> {};
+
+TEST_P(PartlySeenWindow, KeepsDrawing) {
+    xharness::DisplayOptions options;
+    options.compositor = GetParam().compositor;
+    ASSERT_NO_FATAL_FAILURE(Start({}, options));
+    ASSERT_TRUE(DrawsAgainAfter(0));
+    GetParam().change(Connection(), window_);
+    XSync(Connection(), False);
+    std::this_thread::sleep_for(300ms); // for the display's notices to arrive
+    EXPECT_TRUE(DrawsAgainAfter(FrameCount())) << "stopped drawing";
+}
+
+void CoverCorner(Display* x, Window w) {
+    const auto [left, top] = xharness::OuterPosition(x, w);
+    Cover(x, left + 400, top + 300, 400, 300);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, PartlySeenWindow,
+    ::testing::Values(PartlySeenCase{"CornerCovered", CoverCorner},
+                      PartlySeenCase{"CornerCoveredUnderCompositor", CoverCorner, true},
+                      PartlySeenCase{"HalfOffScreen",
+                                     [](Display* x, Window w) { XMoveWindow(x, w, -320, 80); }}),
     CaseName{});
 
 void PressWithModifier(Display* x, KeySym modifier, KeySym key) {
