@@ -5,7 +5,8 @@
 # its tests that need no display; then the native Debug build with sanitizers, whose checks
 # include the Windows executable's and installer's under Wine (so the Windows build comes first)
 # and Debian's checkers on the Linux packages; then the optimised native build that the run
-# command ships, with the same tests.
+# command ships, with the same tests, and its end-to-end checks once more under a real window
+# manager.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
@@ -36,3 +37,8 @@ cmake --build --preset windows --target package
 cmake --workflow --preset clang
 cmake --workflow --preset dev
 cmake --workflow --preset release
+
+# The end-to-end checks once more with a window manager (openbox) on every display they make:
+# the frame around the window, focus at start, the close button, minimising, restoring and
+# maximising go through it, as users meet them.
+XHARNESS_WINDOW_MANAGER=openbox ctest --preset release -L e2e

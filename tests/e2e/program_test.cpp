@@ -109,20 +109,56 @@ TEST_F(Program, ShowsTheTriangleInItsOwnWindowAndEscapeEndsIt) {
     EXPECT_EQ(xharness::WindowTitle(Connection(), window_), "Quorvel");
     EXPECT_EQ(xharness::WindowClass(Connection(), window_), "QUORVELCLASS");
     EXPECT_EQ(xharness::WindowSize(Connection(), window_), std::make_pair(640, 480));
-    XWindowAttributes attributes{};
-    XGetWindowAttributes(Connection(), window_, &attributes);
-    EXPECT_EQ(std::make_pair(attributes.x, attributes.y), std::make_pair(80, 80));
+    // Where the program asked: the window manager's frame, where there is one, as on Windows.
+    EXPECT_EQ(xharness::OuterPosition(Connection(), window_), std::make_pair(80, 80));
 
     // At the size the back buffer was made with, coverage follows Direct3D's rules exactly.
     ExpectTriangle(0.0);
 
-    xharness::FocusWindow(Connection(), window_);
+    // A window manager gives a new window the keyboard focus, and Escape then works at once; on
+    // a bare display the test gives it the focus.
+    if (display_->Managed()) {
+        EXPECT_TRUE(
+            xharness::WaitUntil([&] { return xharness::HasFocus(Connection(), window_); }, 10s))
+            << "no focus at start";
+    } else {
+        EXPECT_TRUE(xharness::FocusWindow(Connection(), window_));
+    }
+    xharness::PressKey(Connection(), XK_Escape);
+    ExpectExitZeroAndWindowGone();
+}
+
+// The window manager's maximise stretches the image over the screen's work area; giving the
+// window its size back brings back the exact image.
+TEST_F(Program, MaximisedAndRestoredByTheWindowManager) {
+    if (!display_->Managed()) {
+        xharness::RequestClose(Connection(), window_);
+        ExpectExitZeroAndWindowGone();
+        GTEST_SKIP() << "no window manager on the display (XHARNESS_WINDOW_MANAGER)";
+    }
+    ExpectTriangle(0.0);
+    xharness::Maximise(Connection(), window_, true);
+    std::pair<int, int> size;
+    ASSERT_TRUE(xharness::WaitUntil(
+        [&] {
+            size = xharness::WindowSize(Connection(), window_);
+            return size.first > 1000 && size.second > 800;
+        },
+        10s))
+        << "not maximised: " << size.first << "x" << size.second;
+    ExpectImage(xharness::Stretched(xharness::ExpectedTriangle(640, 480), size.first, size.second),
+                3);
+    xharness::Maximise(Connection(), window_, false);
+    ASSERT_TRUE(xharness::WaitUntil(
+        [&] { return xharness::WindowSize(Connection(), window_) == std::pair(640, 480); }, 10s));
+    ExpectTriangle(0.0);
+    EXPECT_TRUE(xharness::FocusWindow(Connection(), window_));
     xharness::PressKey(Connection(), XK_Escape);
     ExpectExitZeroAndWindowGone();
 }
 
 TEST_F(Program, OtherKeysChangeNothing) {
-    xharness::FocusWindow(Connection(), window_);
+    EXPECT_TRUE(xharness::FocusWindow(Connection(), window_));
     for (KeySym key : {XK_a, XK_Return, XK_space, XK_q, XK_F4}) {
         xharness::PressKey(Connection(), key);
     }
@@ -207,7 +243,7 @@ TEST_P(ResizedProgram, ShowsTheBackBufferStretchedToEachNewSize) {
     // Back at the back buffer's size, the exact image again.
     xharness::ResizeWindow(Connection(), window_, 640, 480);
     ExpectTriangle(0.0);
-    xharness::FocusWindow(Connection(), window_);
+    EXPECT_TRUE(xharness::FocusWindow(Connection(), window_));
     xharness::PressKey(Connection(), XK_Escape);
     ExpectExitZeroAndWindowGone();
 }
@@ -356,7 +392,7 @@ TEST_P(DesktopDepth, EveryPresentShowsTheSameExactTriangle) {
         } else {
             first = image;
         }
-        xharness::FocusWindow(display.Connection(), *window);
+        EXPECT_TRUE(xharness::FocusWindow(display.Connection(), *window));
         xharness::PressKey(display.Connection(), XK_Escape);
         EXPECT_EQ(program.WaitExit(30s), 0);
         EXPECT_NE(program.CapturedStderr().find(xharness::Concat("Present: ", used, "\n")),

@@ -97,7 +97,7 @@ protected:
 
     void TearDown() override {
         if (program_ && program_->Running()) {
-            xharness::FocusWindow(Connection(), window_);
+            EXPECT_TRUE(xharness::FocusWindow(Connection(), window_));
             xharness::PressKey(Connection(), XK_Escape);
             EXPECT_EQ(program_->WaitExit(30s), 0) << program_->CapturedStderr();
         }
@@ -164,6 +164,9 @@ struct HidingCase {
     void (*hide)(Display*, Window);
     void (*show)(Display*, Window);
     bool compositor = false;
+    // False where a window manager keeps part of every window on the screen, as openbox does
+    // with a window moved off it.
+    bool underWindowManager = true;
 };
 
 class HiddenWindow : public Running, public ::testing::WithParamInterface<HidingCase> {};
@@ -172,6 +175,9 @@ TEST_P(HiddenWindow, DrawsNothingAndIdlesUntilShownAgain) {
     xharness::DisplayOptions options;
     options.compositor = GetParam().compositor;
     ASSERT_NO_FATAL_FAILURE(Start({}, options));
+    if (display_->Managed() && !GetParam().underWindowManager) {
+        GTEST_SKIP() << "the window manager keeps part of the window on the screen";
+    }
     ASSERT_TRUE(DrawsAgainAfter(0));
     GetParam().hide(Connection(), window_);
     XSync(Connection(), False);
@@ -202,8 +208,8 @@ INSTANTIATE_TEST_SUITE_P(
                       HidingCase{"Minimised",
                                  [](Display* x, Window w) { xharness::Minimise(x, w); },
                                  [](Display* x, Window w) { xharness::Restore(x, w); }},
-                      HidingCase{"OffScreen", MoveOffScreen, MoveBack},
-                      HidingCase{"OffScreenUnderCompositor", MoveOffScreen, MoveBack, true}),
+                      HidingCase{"OffScreen", MoveOffScreen, MoveBack, false, false},
+                      HidingCase{"OffScreenUnderCompositor", MoveOffScreen, MoveBack, true, false}),
     CaseName{});
 
 // Ways the window stays partly in sight: it keeps drawing, on a bare display and under a
@@ -249,7 +255,7 @@ void PressWithModifier(Display* x, KeySym modifier, KeySym key) {
 
 TEST_F(Running, AltEscapeIsNotEscapeButShiftEscapeIs) {
     ASSERT_NO_FATAL_FAILURE(Start());
-    xharness::FocusWindow(Connection(), window_);
+    EXPECT_TRUE(xharness::FocusWindow(Connection(), window_));
     PressWithModifier(Connection(), XK_Alt_L, XK_Escape);
     EXPECT_FALSE(program_->WaitExit(1s).has_value()) << "Alt+Escape closed the window";
     EXPECT_TRUE(DrawsAgainAfter(FrameCount()));
@@ -259,7 +265,7 @@ TEST_F(Running, AltEscapeIsNotEscapeButShiftEscapeIs) {
 
 TEST_F(Running, AltF4ClosesItAsOnThePlatform) {
     ASSERT_NO_FATAL_FAILURE(Start());
-    xharness::FocusWindow(Connection(), window_);
+    EXPECT_TRUE(xharness::FocusWindow(Connection(), window_));
     PressWithModifier(Connection(), XK_Alt_L, XK_F4);
     EXPECT_EQ(program_->WaitExit(30s), 0) << program_->CapturedStderr();
     EXPECT_FALSE(xharness::AnyMappedWindowTitled(Connection(), "Quorvel"));
@@ -371,7 +377,7 @@ TEST_P(ClosedStandardStreams, StillGiveTheWindowAndAnOrdinaryExit) {
                         {xharness::Concat("DISPLAY=", display.Name()), "vblank_mode=0"});
     const auto window = xharness::WaitForMappedWindow(display.Connection(), "Quorvel", 20s);
     ASSERT_TRUE(window.has_value()) << "no window";
-    xharness::FocusWindow(display.Connection(), *window);
+    EXPECT_TRUE(xharness::FocusWindow(display.Connection(), *window));
     xharness::PressKey(display.Connection(), XK_Escape);
     EXPECT_EQ(program.WaitExit(30s), 0);
 }
@@ -499,7 +505,7 @@ TEST_P(DriverColourFormat, IsRequiredOfTheDevice) {
             },
             10s);
         EXPECT_TRUE(differences.empty()) << differences.front();
-        xharness::FocusWindow(display.Connection(), *window);
+        EXPECT_TRUE(xharness::FocusWindow(display.Connection(), *window));
         xharness::PressKey(display.Connection(), XK_Escape);
         EXPECT_EQ(program.WaitExit(30s), 0);
         return;

@@ -760,7 +760,8 @@ Image CaptureWindow(Display* display, Window window) {
 namespace {
 
 // Sends a message of the window manager specification to the root, for the manager.
-void SendToManager(Display* display, Window window, const char* type, long a = 0, long b = 0) {
+void SendToManager(Display* display, Window window, const char* type, long a = 0, long b = 0,
+                   long c = 0, long d = 0) {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
@@ -768,6 +769,8 @@ void SendToManager(Display* display, Window window, const char* type, long a = 0
     event.xclient.format = 32;
     event.xclient.data.l[0] = a;
     event.xclient.data.l[1] = b;
+    event.xclient.data.l[2] = c;
+    event.xclient.data.l[3] = d;
     XSendEvent(display, DefaultRootWindow(display), False,
                SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XSync(display, False);
@@ -849,6 +852,14 @@ void Minimise(Display* display, Window window) {
     } else {
         SetHiddenState(display, window, true);
     }
+}
+
+void Maximise(Display* display, Window window, bool maximised) {
+    const auto atom = [&](const char* name) {
+        return static_cast<long>(XInternAtom(display, name, False));
+    };
+    SendToManager(display, window, "_NET_WM_STATE", maximised ? 1 : 0,
+                  atom("_NET_WM_STATE_MAXIMIZED_VERT"), atom("_NET_WM_STATE_MAXIMIZED_HORZ"), 2);
 }
 
 void Restore(Display* display, Window window) {

@@ -226,6 +226,9 @@ void ResizeWindow(Display* display, Window window, int width, int height);
 // as some managers do when they minimise a window without unmapping it.
 void Minimise(Display* display, Window window);
 void Restore(Display* display, Window window);
+// Asks the window manager to maximise the window, or to give it its size back, as its
+// maximise button does; nothing happens without a window manager.
+void Maximise(Display* display, Window window, bool maximised);
 
 // Compares the image with the expected scene: a triangle with a red apex, a green left and a
 // blue right corner, colours blended inside, on black, stretched to the image's size. Returns
