@@ -14,15 +14,19 @@ namespace platform {
 namespace {
 bool VideoUp = false;
 
-// True when the display has more than one X screen. SDL's XRandR support lists the outputs of
-// every screen as displays at the same desktop coordinates, and a window then goes to whichever
-// screen is listed first, not to the one DISPLAY names. Without XRandR, SDL's one display is the
-// default screen's.
-bool SeveralScreens() {
+// What SDL's start-up needs to know of the display beforehand, or get from it: true when the
+// display has more than one X screen. SDL's XRandR support lists the outputs of every screen as
+// displays at the same desktop coordinates, and a window then goes to whichever screen is listed
+// first, not to the one DISPLAY names; without XRandR, SDL's one display is the default screen's.
+// And SDL asks a window manager for no frame (the Motif hint) only when a client has already
+// named that hint's atom on the display, which on a display without a window manager nobody has:
+// so it is named here.
+bool PrepareDisplay() {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
         return false; // SDL's own start-up reports it
     }
+    XInternAtom(display, "_MOTIF_WM_HINTS", False);
     const bool several = ScreenCount(display) > 1;
     XCloseDisplay(display);
     return several;
@@ -47,7 +51,7 @@ bool InitVideo(std::string* error) {
     // EGL fails cleanly when OpenGL cannot be had, where GLX ends the process.
     SDL_SetHintWithPriority(SDL_HINT_VIDEO_X11_FORCE_EGL, "1", SDL_HINT_OVERRIDE);
     // Windows, the desktop's mode and its format all on the screen DISPLAY names.
-    if (SeveralScreens()) {
+    if (PrepareDisplay()) {
         SDL_SetHintWithPriority(SDL_HINT_VIDEO_X11_XRANDR, "0", SDL_HINT_OVERRIDE);
     }
     // Without a session bus, SDL's video start-up would have the bus library launch one (a

@@ -38,9 +38,11 @@ bool Undecorated(Display* x, Window window) {
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    const Atom hints = XInternAtom(x, "_MOTIF_WM_HINTS", False);
+    // Only looked up: a window can carry the hint only once a client has named it.
+    const Atom hints = XInternAtom(x, "_MOTIF_WM_HINTS", True);
     bool undecorated = false;
-    if (XGetWindowProperty(x, window, hints, 0, 5, False, AnyPropertyType, &type, &format, &count,
+    if (hints != None &&
+        XGetWindowProperty(x, window, hints, 0, 5, False, AnyPropertyType, &type, &format, &count,
                            &after, &data) == Success &&
         data != nullptr) {
         const long* fields = reinterpret_cast<const long*>(data);

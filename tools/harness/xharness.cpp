@@ -440,6 +440,7 @@ void DisplayRelay::Relay() {
         if (polled[0].revents != 0) {
             break;
         }
+        const std::size_t polledPairs = pairs.size();
         if (polled[1].revents & POLLIN) {
             const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
             const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -454,7 +455,7 @@ void DisplayRelay::Relay() {
         }
         // Bytes only: read() drops whatever descriptors came with them.
         std::vector<std::size_t> ended;
-        for (std::size_t i = 0; i < pairs.size(); ++i) {
+        for (std::size_t i = 0; i < polledPairs; ++i) {
             for (int side = 0; side < 2; ++side) {
                 const pollfd& p = polled[2 + 2 * i + static_cast<std::size_t>(side)];
                 if (p.revents == 0) {
