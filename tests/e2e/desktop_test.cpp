@@ -1,7 +1,7 @@
 // End-to-end checks of the quorvel program on desktops set up as users have them: what its
 // windows tell the window manager and task bars, shared memory that reaches the X server only
 // as the program's own and never outlives it, displays reached through another IPC namespace,
-// a relay or TCP, a desktop at another refresh rate, the screen saver, and a second X screen.
+// a relay or TCP, the screen saver, and a second X screen.
 // GoogleTest first: Xlib defines macros (None, Bool, Status) that clash with its names.
 #include <gtest/gtest.h>
 
@@ -269,55 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReachCase{"OverTcp", Reach::Tcp, "images through the connection"}),
     CaseName{});
 
-// --- The desktop's refresh rate and the screen saver ---
-
-// The frames the program has presented so far: their times, in nanoseconds.
-std::vector<long long> FramesLogged(const std::string& path) {
-    std::vector<long long> frames;
-    std::ifstream log(path);
-    for (std::string line; std::getline(log, line);) {
-        if (!line.empty()) {
-            frames.push_back(std::stoll(line));
-        }
-    }
-    return frames;
-}
-
-// On a desktop at 30 Hz (a display mode of Xorg's dummy driver, as a monitor's) the program
-// draws at no more than that pace, where it would draw at 60 Hz if the rate were lost.
-TEST(RefreshRate, PacesToTheDesktopsRate) {
-    constexpr int Rate = 30;
-    xharness::DisplayOptions options;
-    options.refreshRate = Rate;
-    xharness::VirtualDisplay display(options);
-    const std::string log =
-        xharness::Concat(::testing::TempDir(), "refresh-frames-", std::to_string(getpid()));
-    xharness::ChildProcess program(
-        {ProgramPath}, {{"DISPLAY", display.Name()}, {"QUORVEL_PLATFORM_FRAME_LOG", log}});
-    Display* x = display.Connection();
-    const auto window = xharness::WaitForMappedWindow(x, "Quorvel", 30s);
-    ASSERT_TRUE(window.has_value()) << program.CapturedStderr();
-    std::this_thread::sleep_for(2s);
-    const std::vector<long long> frames = FramesLogged(log);
-    std::remove(log.c_str());
-    ASSERT_FALSE(frames.empty());
-    // The last 1.5 s in three parts: a frame in every part, and at most a quarter more in all
-    // than the display's refresh gives (60 Hz would give twice as many).
-    const long long end = frames.back();
-    const long long part = 500'000'000;
-    int perPart[3] = {0, 0, 0};
-    for (long long frame : frames) {
-        if (end - frame < 3 * part) {
-            ++perPart[2 - (end - frame) / part];
-        }
-    }
-    ASSERT_GE(end, frames.front() + 3 * part) << "the program stopped drawing early";
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_GT(perPart[i], 0) << "no frame in part " << i << " of the last 1.5 s";
-    }
-    EXPECT_LE(perPart[0] + perPart[1] + perPart[2], 1.25 * Rate * 1.5) << "frames in 1.5 s";
-    EndWithEscape(x, *window, program);
-}
+// --- The screen saver ---
 
 // The screen-saver extension's state of the screen.
 int ScreenSaverState(Display* x) {

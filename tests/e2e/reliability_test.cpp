@@ -34,7 +34,7 @@ const std::string ProgramPath = QUORVEL_EXE;
 const std::string NoInterface = "Error: Unable to create a Direct3D interface\n";
 const std::string NoDevice = "Error: Unable to create a Direct3D device\n";
 
-// The virtual display reports no refresh rate, so the program paces itself to 60 Hz.
+// Xvfb reports no refresh rate, so the program paces itself to 60 Hz.
 constexpr double RefreshRate = 60.0;
 
 // A file in the test's working directory, removed at the end.
@@ -117,13 +117,13 @@ protected:
     Window window_ = 0;
 };
 
-TEST_F(Running, KeepsDrawingAtNoMoreThanTheDisplaysPace) {
-    ASSERT_NO_FATAL_FAILURE(Start());
+// Lets the program draw for two seconds, then expects of the last 1.5 s, in three parts: a
+// frame in every part, and in all no more than factor times as many as a display refreshing at
+// the rate given shows.
+void ExpectPacedAt(const std::string& frameLog, double rate, double factor) {
     std::this_thread::sleep_for(2s);
-    const std::vector<long long> frames = FramesLogged(frames_.Path());
+    const std::vector<long long> frames = FramesLogged(frameLog);
     ASSERT_FALSE(frames.empty());
-    // The last 1.5 s in three parts: a frame in every part, and no more in all than half as
-    // many again as the display's refresh gives.
     const long long end = frames.back();
     const long long part = 500'000'000;
     int perPart[3] = {0, 0, 0};
@@ -138,7 +138,22 @@ TEST_F(Running, KeepsDrawingAtNoMoreThanTheDisplaysPace) {
     for (int i = 0; i < 3; ++i) {
         EXPECT_GT(perPart[i], 0) << "no frame in part " << i << " of the last 1.5 s";
     }
-    EXPECT_LE(perPart[0] + perPart[1] + perPart[2], 1.5 * RefreshRate * 1.5) << "frames in 1.5 s";
+    EXPECT_LE(perPart[0] + perPart[1] + perPart[2], factor * rate * 1.5) << "frames in 1.5 s";
+}
+
+TEST_F(Running, KeepsDrawingAtNoMoreThanTheDisplaysPace) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ExpectPacedAt(frames_.Path(), RefreshRate, 1.5);
+}
+
+// On a desktop at 30 Hz (a display mode of Xorg's dummy driver, as a monitor's) the program
+// draws at no more than that pace, where it would draw at 60 Hz if the rate were lost on the
+// way to the device.
+TEST_F(Running, PacesToTheDesktopsRefreshRate) {
+    xharness::DisplayOptions options;
+    options.refreshRate = 30;
+    ASSERT_NO_FATAL_FAILURE(Start({}, options));
+    ExpectPacedAt(frames_.Path(), options.refreshRate, 1.25);
 }
 
 // A window of another program over part of the screen, placed exactly where asked (no window
