@@ -231,9 +231,11 @@ TEST_P(ResizedProgram, ShowsTheBackBufferStretchedToEachNewSize) {
     // 6 bits before and after the stretch (measured within 9). A pixel filtered another way, or
     // from the wrong place, is tens of levels off.
     const int tolerance = GetParam().depth == 16 ? 12 : 3;
-    for (const auto& [what, width, height] : GetParam().steps) {
+    for (const ResizeStep& step : GetParam().steps) {
+        const int width = step.width;
+        const int height = step.height;
         SCOPED_TRACE(
-            xharness::Concat(what, ": ", std::to_string(width), "x", std::to_string(height)));
+            xharness::Concat(step.what, ": ", std::to_string(width), "x", std::to_string(height)));
         xharness::ResizeWindow(Connection(), window_, width, height);
         ASSERT_TRUE(xharness::WaitUntil(
             [&] { return xharness::WindowSize(Connection(), window_) == std::pair(width, height); },
