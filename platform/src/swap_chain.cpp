@@ -17,7 +17,6 @@
 #include <cstring>
 #include <ctime>
 #include <string>
-#include <utility>
 
 #include "formats.h"
 
@@ -192,10 +191,10 @@ void SwapChain::BackBufferChanged() {
     shown_ = false;
 }
 
-void SwapChain::BackBufferHolds(FrameRecord& frame) {
+void SwapChain::BackBufferHolds(const FrameRecord& frame) {
     holds_ = frame.selfContained;
     if (holds_) {
-        std::swap(held_, frame);
+        held_ = frame; // a copy: the frame's own storage, which draws read from, stays put
     }
 }
 

@@ -49,8 +49,8 @@ public:
     // The device is about to draw into the back buffer.
     void BackBufferChanged();
     // The device has drawn this frame into the back buffer; the swap chain keeps its record if
-    // it stands on its own, and gives back storage of its own for the next.
-    void BackBufferHolds(FrameRecord& frame);
+    // it stands on its own.
+    void BackBufferHolds(const FrameRecord& frame);
 
     // Shows the back buffer on the window's whole client area, stretched where the sizes
     // differ, then logs and paces the frame; with the context current. An image already on
