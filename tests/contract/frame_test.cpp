@@ -50,6 +50,7 @@ struct Frame {
         {-0.9f, 0.9f, 0.0f, 0xFF00FFFF},  {-0.6f, 0.9f, 0.0f, 0xFF00FFFF},
         {-0.9f, 0.6f, 0.0f, 0xFF00FFFF},  {-0.2f, -0.8f, -0.5f, 0xFFFF00FF},
         {0.2f, -0.8f, -0.5f, 0xFFFF00FF}, {0.0f, -0.4f, -0.5f, 0xFFFF00FF}};
+    bool draws = true;       // the draw is made at all
     bool extraClear = false; // the clear once more, which changes nothing in the image
 };
 
@@ -113,6 +114,7 @@ const OneInputCase OneInputCases[] = {
     {"VertexFormat", nullptr, [](Frame& f) { f.vertexFormat = D3DFVF_XYZ; }},
     {"PrimitiveType", nullptr, [](Frame& f) { f.type = D3DPT_TRIANGLESTRIP; }},
     {"PrimitiveCount", nullptr, [](Frame& f) { f.count = 1; }},
+    {"NoDraw", nullptr, [](Frame& f) { f.draws = false; }},
     {"Stride", nullptr, [](Frame& f) { f.stride = 2 * sizeof(ColoredVertex); }},
     {"FirstVertexX", nullptr, [](Frame& f) { Move(f, 0, &ColoredVertex::x, 0.2f); }},
     {"SecondVertexY", nullptr, [](Frame& f) { Move(f, 1, &ColoredVertex::y, 0.3f); }},
@@ -184,8 +186,10 @@ protected:
         EXPECT_EQ(d->SetTransform(D3DTS_PROJECTION, &frame.projection), D3D_OK);
         EXPECT_EQ(d->BeginScene(), D3D_OK);
         EXPECT_EQ(d->SetVertexShader(frame.vertexFormat), D3D_OK);
-        EXPECT_EQ(d->DrawPrimitiveUP(frame.type, frame.count, frame.vertices, frame.stride),
-                  D3D_OK);
+        if (frame.draws) {
+            EXPECT_EQ(d->DrawPrimitiveUP(frame.type, frame.count, frame.vertices, frame.stride),
+                      D3D_OK);
+        }
         EXPECT_EQ(d->EndScene(), D3D_OK);
         EXPECT_EQ(d->Present(NULL, NULL, NULL, NULL), D3D_OK);
     }
