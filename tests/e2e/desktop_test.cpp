@@ -115,6 +115,45 @@ INSTANTIATE_TEST_SUITE_P(Windows, WindowIdentity,
                                                         false}),
                          CaseName{});
 
+// The error box waits for the user, whom other keys do not dismiss, and goes with Enter, Space,
+// Escape, a click on its OK button or the window manager's close; the program then ends with 1.
+struct DismissalCase {
+    const char* name;
+    void (*dismiss)(Display*, Window);
+};
+
+class ErrorBox : public ::testing::TestWithParam<DismissalCase> {};
+
+TEST_P(ErrorBox, GoesAsTheUserDismissesIt) {
+    xharness::VirtualDisplay display;
+    Display* x = display.Connection();
+    xharness::ChildProcess program(
+        {ProgramPath}, {{"DISPLAY", display.Name()}, {"LIBGL_DRIVERS_PATH", "/nonexistent"}});
+    const auto box = xharness::WaitForMappedWindow(x, "Error", 30s);
+    ASSERT_TRUE(box.has_value()) << program.CapturedStderr();
+    EXPECT_TRUE(xharness::FocusWindow(x, *box));
+    xharness::PressKey(x, XK_a);
+    EXPECT_FALSE(program.WaitExit(300ms).has_value()) << "another key dismissed the box";
+    GetParam().dismiss(x, *box);
+    EXPECT_EQ(program.WaitExit(30s), 1) << program.CapturedStderr();
+    EXPECT_FALSE(xharness::AnyMappedWindowTitled(x, "Error"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dismissals, ErrorBox,
+    ::testing::Values(
+        DismissalCase{"Enter", [](Display* x, Window) { xharness::PressKey(x, XK_Return); }},
+        DismissalCase{"Space", [](Display* x, Window) { xharness::PressKey(x, XK_space); }},
+        DismissalCase{"Escape", [](Display* x, Window) { xharness::PressKey(x, XK_Escape); }},
+        DismissalCase{"ClickOnOk",
+                      [](Display* x, Window w) {
+                          // The button: centred, a margin above the bottom edge.
+                          const auto [width, height] = xharness::WindowSize(x, w);
+                          xharness::Click(x, w, width / 2, height - 20);
+                      }},
+        DismissalCase{"CloseRequest", xharness::RequestClose}),
+    CaseName{});
+
 // --- Shared memory ---
 
 // The System V shared-memory segments on the machine (what ipcs -m lists) that the process

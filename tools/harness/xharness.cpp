@@ -809,6 +809,14 @@ void PressKey(Display* display, KeySym key) {
     XSync(display, False);
 }
 
+void Click(Display* display, Window window, int x, int y) {
+    XWarpPointer(display, None, window, 0, 0, 0, 0, x, y);
+    XSync(display, False);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+}
+
 void RequestClose(Display* display, Window window) {
     if (DisplayManaged(display)) {
         SendToManager(display, window, "_NET_CLOSE_WINDOW", CurrentTime, 2);

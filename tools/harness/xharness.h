@@ -197,6 +197,9 @@ bool FocusWindow(Display* display, Window window);
 bool HasFocus(Display* display, Window window);
 // Presses and releases the key through XTest, and flushes.
 void PressKey(Display* display, KeySym key);
+// Moves the pointer to (x, y) inside the window and clicks the first button there, through
+// XTest, and flushes.
+void Click(Display* display, Window window, int x, int y);
 // Closes the window as its close button does: with a window manager, by asking it to close the
 // window (_NET_CLOSE_WINDOW); without one, by sending the window the close request the manager
 // would send (WM_PROTOCOLS / WM_DELETE_WINDOW).
