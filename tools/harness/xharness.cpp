@@ -249,6 +249,33 @@ bool DisplayManaged(Display* display) {
     return ManagerCheckWindow(display) != 0;
 }
 
+// True once the window manager maps a window that asks to be mapped. A manager names itself on
+// the root before it handles requests, and a window mapped in between can be lost for good
+// (openbox drops the requests that come while it starts), so one small window after another
+// asks until one is mapped.
+bool ManagerMapsWindows(Display* display) {
+    const auto deadline = Clock::now() + milliseconds(20000);
+    while (Clock::now() < deadline) {
+        const Window probe =
+            XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+        XMapWindow(display, probe);
+        XSync(display, False);
+        const bool mapped = WaitUntil(
+            [&] {
+                XWindowAttributes attributes{};
+                return XGetWindowAttributes(display, probe, &attributes) &&
+                       attributes.map_state == IsViewable;
+            },
+            milliseconds(200));
+        XDestroyWindow(display, probe);
+        XSync(display, False);
+        if (mapped) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 VirtualDisplay::VirtualDisplay(int width, int height, int depth,
@@ -266,7 +293,8 @@ VirtualDisplay::VirtualDisplay(const DisplayOptions& options) {
     }
     if (options.windowManager && WindowManager() != nullptr) {
         managerPid_ = StartHelper({WindowManager()});
-        if (!WaitUntil([&] { return DisplayManaged(connection_); }, milliseconds(20000))) {
+        if (!WaitUntil([&] { return DisplayManaged(connection_); }, milliseconds(20000)) ||
+            !ManagerMapsWindows(connection_)) {
             errno = 0;
             Fail(Concat("the window manager ", WindowManager(), " did not take the display"));
         }
