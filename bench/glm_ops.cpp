@@ -1,5 +1,8 @@
-// GLM's own implementations of what the math library computes, wrapped as out-of-line calls.
+// GLM's own implementations of what the math library computes, and the C library's sine and
+// cosine in the library's rotation builder, wrapped as out-of-line calls.
 #include "glm_ops.h"
+
+#include <cmath>
 
 #define GLM_ENABLE_EXPERIMENTAL
 #include <glm/ext/matrix_transform.hpp>
@@ -50,3 +53,23 @@ float Dot(const glm::vec3* a, const glm::vec3* b) {
 }
 
 } // namespace glmops
+
+namespace libcops {
+
+Matrix4* RotationX(Matrix4* out, float angle) {
+    float s;
+    float c;
+    ::sincosf(angle, &s, &c);
+    for (float& element : out->m) {
+        element = 0.0f;
+    }
+    out->m[0] = 1.0f;  // m11
+    out->m[15] = 1.0f; // m44
+    out->m[5] = c;     // m22
+    out->m[10] = c;    // m33
+    out->m[6] = s;     // m23
+    out->m[9] = -s;    // m32
+    return out;
+}
+
+} // namespace libcops

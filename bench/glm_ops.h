@@ -1,6 +1,9 @@
-// The GLM operations that the math library is measured against, each behind an out-of-line call
-// with the same shape as ours: output pointer first, inputs by pointer or value.
+// The operations that the math library is measured against, each behind an out-of-line call with
+// the same shape as ours: output pointer first, inputs by pointer or value. GLM's, and a rotation
+// built on the C library's sincosf.
 #pragma once
+
+#include "matrix.h"
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
@@ -20,3 +23,10 @@ void Cross(glm::vec3* out, const glm::vec3* a, const glm::vec3* b);
 float Dot(const glm::vec3* a, const glm::vec3* b);
 
 } // namespace glmops
+
+namespace libcops {
+
+// MatrixRotationX's own steps on the C library's sincosf instead of the library's sine and cosine.
+Matrix4* RotationX(Matrix4* out, float angle);
+
+} // namespace libcops

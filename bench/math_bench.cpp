@@ -1,7 +1,9 @@
 // Benchmarks of every math operation. Where GLM computes the same thing, its version runs in the
 // same process on the same inputs, and a table of ours / GLM closes the output (below 1.0: ours
-// is faster). The table uses the median of the repetitions (the single run with
-// --benchmark_repetitions=1); the console output lists the fastest repetition as well.
+// is faster). A second table compares MatrixRotationX with the same builder on the C library's
+// sincosf over angles of four ranges of magnitude. The tables use the median of the repetitions
+// (the single run with --benchmark_repetitions=1); the console output lists the fastest
+// repetition as well.
 #include "glm_ops.h"
 #include "matrix.h"
 #include "vector.h"
@@ -10,8 +12,11 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -213,6 +218,58 @@ void GlmNormalize(benchmark::State& state) {
     });
 }
 
+// Angles for the comparison with the C library, 65536 of each range, half of them negative: below
+// 1 uniform in value; in the other ranges every float equally likely (uniform in the exponent), up
+// to the largest float in the last. Each call takes the next angle of its range, so that a
+// builder's branches see the mix of a range, not one angle over and over; and the run is long
+// enough that the processor cannot learn it: replayed every few thousand calls, a sequence of
+// angles lets the branch predictor learn which way the quadrant branches go, and a builder with
+// such branches then measures faster than it runs on fresh angles.
+struct AngleRange {
+    const char* name;
+    float low;
+    float high;
+};
+
+const AngleRange AngleRanges[] = {
+    {"below_1", 0.0f, 1.0f},
+    {"to_2^10", 1.0f, 0x1p10f},
+    {"to_2^27", 0x1p10f, 0x1p27f},
+    {"from_2^27", 0x1p27f, 0x1.fffffep127f},
+};
+
+constexpr std::size_t AnglesPerRange = 65536; // a power of two
+
+std::vector<float> AnglesIn(const AngleRange& range) {
+    std::mt19937 random(12345);
+    std::vector<float> angles(AnglesPerRange);
+    for (float& angle : angles) {
+        float magnitude;
+        if (range.low == 0.0f) {
+            magnitude = std::uniform_real_distribution<float>(range.low, range.high)(random);
+        } else {
+            std::uniform_int_distribution<std::uint32_t> bits(
+                std::bit_cast<std::uint32_t>(range.low), std::bit_cast<std::uint32_t>(range.high));
+            magnitude = std::bit_cast<float>(bits(random));
+        }
+        angle = (random() & 1u) ? -magnitude : magnitude;
+    }
+    return angles;
+}
+
+template <Matrix4* (*Build)(Matrix4*, float)>
+void RotationOverAngles(benchmark::State& state, const std::vector<float>* angles) {
+    Matrix4 out;
+    std::size_t next = 0;
+    Loop(state, [&] {
+        float angle = (*angles)[next];
+        next = (next + 1) & (AnglesPerRange - 1);
+        benchmark::DoNotOptimize(angle);
+        Build(&out, angle);
+        benchmark::DoNotOptimize(&out);
+    });
+}
+
 using Benchmark = void (*)(benchmark::State&);
 
 struct Operation {
@@ -268,6 +325,34 @@ public:
             std::printf("%-24s %12.2f %12.2f %10.2f\n", op.name, ours->second, glm->second,
                         ours->second / glm->second);
         }
+
+        // The four ranges side by side.
+        std::printf("\nMatrixRotationX (ns) %13s %13s %13s %13s\n", "below 1", "1 to 2^10",
+                    "2^10 to 2^27", "2^27 and more");
+        const char* rows[] = {"Quorvel", "sincosf"};
+        for (const char* row : rows) {
+            std::printf("%-20s", row);
+            for (const AngleRange& range : AngleRanges) {
+                const auto t = times_.find(RangeName(range, row));
+                std::printf(" %13.2f", t == times_.end() ? 0.0 : t->second);
+            }
+            std::printf("\n");
+        }
+        std::printf("%-20s", "ours/sincosf");
+        for (const AngleRange& range : AngleRanges) {
+            const auto ours = times_.find(RangeName(range, "Quorvel"));
+            const auto libc = times_.find(RangeName(range, "sincosf"));
+            if (ours == times_.end() || libc == times_.end()) {
+                std::printf(" %13s", "-");
+            } else {
+                std::printf(" %13.2f", ours->second / libc->second);
+            }
+        }
+        std::printf("\n");
+    }
+
+    static std::string RangeName(const AngleRange& range, const char* side) {
+        return std::string("MatrixRotationX_") + range.name + "/" + side;
     }
 
 private:
@@ -291,6 +376,19 @@ int main(int argc, char** argv) {
                 ->Unit(benchmark::kNanosecond)
                 ->ComputeStatistics("min", Fastest);
         }
+    }
+    static std::vector<float> angles[std::size(AngleRanges)];
+    for (std::size_t i = 0; i < std::size(AngleRanges); ++i) {
+        const AngleRange& range = AngleRanges[i];
+        angles[i] = AnglesIn(range);
+        benchmark::RegisterBenchmark(RatioReporter::RangeName(range, "Quorvel").c_str(),
+                                     RotationOverAngles<MatrixRotationX>, &angles[i])
+            ->Unit(benchmark::kNanosecond)
+            ->ComputeStatistics("min", Fastest);
+        benchmark::RegisterBenchmark(RatioReporter::RangeName(range, "sincosf").c_str(),
+                                     RotationOverAngles<libcops::RotationX>, &angles[i])
+            ->Unit(benchmark::kNanosecond)
+            ->ComputeStatistics("min", Fastest);
     }
     // By default every benchmark runs in several short repetitions, shuffled among the others,
     // and the table compares the median repetition of each: on a shared machine that keeps a
