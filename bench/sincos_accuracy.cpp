@@ -1,12 +1,18 @@
-// Accuracy of the library's sine and cosine over every float, against the C library's long double
-// sinl and cosl (64-bit significands, exact argument reduction): the largest error in units in
-// the last place and where it occurs, how many results are not the correctly rounded float, and
-// how many are more than one float away from it (the library promises none). The sine and cosine
-// are read from MatrixRotationX (m23 = sin, m22 = cos), the way callers get them.
+// The check over every float of the library's sine and cosine: each result against the correctly
+// rounded float, taken as (float) of glibc's long double sincosl on x86-64 (64-bit significands,
+// exact argument reduction; compared with a correctly rounded float library over every finite
+// float it agrees, and the hard cases it prints agree with 400-bit values). Counts
+// the results that are not the correctly rounded float, reports the largest error in units in the
+// last place and, for the tests' table of hard cases, the positive angles whose exact sine or
+// cosine lies closest to halfway between two floats. Exits with 1 when any result is not the
+// correctly rounded float or an infinite or NaN angle does not give NaN. The sine and cosine are
+// read from MatrixRotationX (m23 = sin, m22 = cos), the way callers get them.
 //
-// quorvel_sincos_accuracy [threads]   (default 8; about 25 minutes of CPU time in all)
+// quorvel_sincos_accuracy [threads]   (default 6; about 26 minutes of CPU time in all)
 #include "matrix.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +20,10 @@
 #include <cstring>
 #include <thread>
 #include <vector>
+
+#if !(defined(__GLIBC__) && LDBL_MANT_DIG == 64)
+#error "The reference is glibc's 80-bit long double sincosl (x86-64 Linux)."
+#endif
 
 namespace {
 
@@ -29,13 +39,6 @@ std::uint32_t ToBits(float f) {
     return bits;
 }
 
-// Position of f on a line where neighbouring floats differ by 1 (+0 and -0 both at 0).
-std::int64_t Ordinal(float f) {
-    const std::uint32_t bits = ToBits(f);
-    const std::int64_t magnitude = bits & 0x7fffffffu;
-    return (bits >> 31) ? -magnitude : magnitude;
-}
-
 // The unit in the last place of floats of the magnitude of the correctly rounded value of y.
 long double Ulp(long double y) {
     const float rounded = std::fabs(static_cast<float>(y));
@@ -47,6 +50,13 @@ long double Ulp(long double y) {
     return std::ldexp(1.0L, exponent - 24);
 }
 
+// How far y lies from the nearest midpoint between two floats, in units in the last place: 0 on
+// a midpoint, 0.5 on a float.
+long double FromMidpoint(long double y) {
+    const long double units = std::fabs(y) / Ulp(y);
+    return std::fabs(units - std::floor(units) - 0.5L);
+}
+
 struct Worst {
     double ulps = 0.0;
     std::uint32_t input = 0;
@@ -54,29 +64,51 @@ struct Worst {
     long double reference = 0.0L;
 };
 
+// An angle whose sine or cosine lies near a midpoint.
+struct Hard {
+    long double distance;
+    std::uint32_t input;
+};
+
+constexpr std::size_t HardCases = 24; // kept for each of sine and cosine
+
 struct Tally {
-    Worst sine;
-    Worst cosine;
+    Worst worst[2];
+    std::vector<Hard> hard[2];
     std::uint64_t notCorrectlyRounded[2] = {0, 0};
-    std::uint64_t beyondOneFloat[2] = {0, 0};
     std::uint64_t nonFiniteWrong = 0; // an infinity or NaN angle that did not give NaN
     std::uint64_t checked = 0;
 };
 
-void Check(int which, float result, long double reference, std::uint32_t input, Worst* worst,
-           Tally* tally) {
-    const float correct = static_cast<float>(reference);
-    if (ToBits(result) != ToBits(correct)) {
-        ++tally->notCorrectlyRounded[which];
-        const std::int64_t apart = Ordinal(result) - Ordinal(correct);
-        if (apart > 1 || apart < -1 || std::signbit(result) != std::signbit(correct)) {
-            ++tally->beyondOneFloat[which];
+// Keeps the HardCases nearest ones, sorted nearest first.
+void KeepHard(std::vector<Hard>* hard, Hard h) {
+    if (hard->size() == HardCases && h.distance >= hard->back().distance) {
+        return;
+    }
+    hard->insert(
+        std::upper_bound(hard->begin(), hard->end(), h,
+                         [](const Hard& a, const Hard& b) { return a.distance < b.distance; }),
+        h);
+    if (hard->size() > HardCases) {
+        hard->pop_back();
+    }
+}
+
+void Check(int which, float result, long double reference, std::uint32_t input, Tally* tally) {
+    if (ToBits(result) != ToBits(static_cast<float>(reference))) {
+        if (++tally->notCorrectlyRounded[which] <= 10) {
+            std::printf("%s(%a) (bits 0x%08x) gives %a, correctly rounded %a\n",
+                        which == 0 ? "sin" : "cos", static_cast<double>(FromBits(input)), input,
+                        static_cast<double>(result), static_cast<double>(reference));
         }
     }
     const double ulps = static_cast<double>(
-        std::fabs((static_cast<long double>(result) - reference)) / Ulp(reference));
-    if (ulps > worst->ulps) {
-        *worst = {ulps, input, result, reference};
+        std::fabs(static_cast<long double>(result) - reference) / Ulp(reference));
+    if (ulps > tally->worst[which].ulps) {
+        tally->worst[which] = {ulps, input, result, reference};
+    }
+    if ((input >> 31) == 0) {
+        KeepHard(&tally->hard[which], {FromMidpoint(reference), input});
     }
 }
 
@@ -97,23 +129,16 @@ void Run(std::uint64_t begin, std::uint64_t end, Tally* tally) {
         long double rs;
         long double rc;
         sincosl(static_cast<long double>(angle), &rs, &rc);
-        Check(0, s, rs, bits, &tally->sine, tally);
-        Check(1, c, rc, bits, &tally->cosine, tally);
+        Check(0, s, rs, bits, tally);
+        Check(1, c, rc, bits, tally);
         ++tally->checked;
     }
-}
-
-void Print(const char* name, const Worst& w) {
-    std::printf("%s: largest error %.6f ulp at angle %a (bits 0x%08x, %.9g): got %a, reference "
-                "%.21Lg\n",
-                name, w.ulps, static_cast<double>(FromBits(w.input)), w.input,
-                static_cast<double>(FromBits(w.input)), static_cast<double>(w.result), w.reference);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    int threads = 8;
+    int threads = 6;
     if (argc > 1) {
         threads = std::atoi(argv[1]);
         if (threads < 1 || threads > 256) {
@@ -121,6 +146,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const std::uint64_t total = std::uint64_t{1} << 32;
     std::vector<Tally> tallies(threads);
     std::vector<std::thread> workers;
@@ -135,31 +161,46 @@ int main(int argc, char** argv) {
     for (const Tally& t : tallies) {
         for (int k = 0; k < 2; ++k) {
             all.notCorrectlyRounded[k] += t.notCorrectlyRounded[k];
-            all.beyondOneFloat[k] += t.beyondOneFloat[k];
+            if (t.worst[k].ulps > all.worst[k].ulps) {
+                all.worst[k] = t.worst[k];
+            }
+            for (const Hard& h : t.hard[k]) {
+                KeepHard(&all.hard[k], h);
+            }
         }
         all.nonFiniteWrong += t.nonFiniteWrong;
         all.checked += t.checked;
-        if (t.sine.ulps > all.sine.ulps) {
-            all.sine = t.sine;
-        }
-        if (t.cosine.ulps > all.cosine.ulps) {
-            all.cosine = t.cosine;
+    }
+
+    const char* names[2] = {"sin", "cos"};
+    std::printf("%llu finite angles\n", static_cast<unsigned long long>(all.checked));
+    for (int k = 0; k < 2; ++k) {
+        const Worst& w = all.worst[k];
+        std::printf("%s: largest error %.6f ulp at angle %a (bits 0x%08x): got %a, reference "
+                    "%.21Lg\n",
+                    names[k], w.ulps, static_cast<double>(FromBits(w.input)), w.input,
+                    static_cast<double>(w.result), w.reference);
+    }
+    for (int k = 0; k < 2; ++k) {
+        std::printf("positive angles whose %s lies nearest a midpoint (angle bits, correctly "
+                    "rounded sin and cos bits, distance in ulp):\n",
+                    names[k]);
+        for (const Hard& h : all.hard[k]) {
+            long double rs;
+            long double rc;
+            sincosl(static_cast<long double>(FromBits(h.input)), &rs, &rc);
+            std::printf("    {0x%08x, 0x%08x, 0x%08x}, // %.3Le\n", h.input,
+                        ToBits(static_cast<float>(rs)), ToBits(static_cast<float>(rc)), h.distance);
         }
     }
-    std::printf("%llu finite angles\n", static_cast<unsigned long long>(all.checked));
-    Print("sin", all.sine);
-    Print("cos", all.cosine);
-    const char* names[2] = {"sin", "cos"};
     for (int k = 0; k < 2; ++k) {
-        std::printf("%s: %llu results not correctly rounded, %llu more than one float from it\n",
-                    names[k], static_cast<unsigned long long>(all.notCorrectlyRounded[k]),
-                    static_cast<unsigned long long>(all.beyondOneFloat[k]));
+        std::printf("%s: %llu results not correctly rounded\n", names[k],
+                    static_cast<unsigned long long>(all.notCorrectlyRounded[k]));
     }
     std::printf("infinite or NaN angles not giving NaN: %llu\n",
                 static_cast<unsigned long long>(all.nonFiniteWrong));
-    const bool ok =
-        all.beyondOneFloat[0] == 0 && all.beyondOneFloat[1] == 0 && all.nonFiniteWrong == 0;
-    std::printf("%s\n",
-                ok ? "PASS: every result within one float of the correctly rounded value" : "FAIL");
+    const bool ok = all.notCorrectlyRounded[0] == 0 && all.notCorrectlyRounded[1] == 0 &&
+                    all.nonFiniteWrong == 0;
+    std::printf("%s\n", ok ? "PASS: every result is the correctly rounded float" : "FAIL");
     return ok ? 0 : 1;
 }

@@ -1,10 +1,15 @@
 // 4x4 matrix builders; see matrix.h for the conventions.
 #include "matrix.h"
 
-#include "scalar.h"
+#include "sincos.h"
 
-using quorvel_math_detail::RoundToFloat;
-using quorvel_math_detail::SinCos;
+using quorvel_math_detail::CosSin;
+using quorvel_math_detail::CosSinHuge;
+using quorvel_math_detail::CosSinModerate;
+using quorvel_math_detail::CosSinSmall;
+using quorvel_math_detail::FloatLanes;
+using quorvel_math_detail::HugeBits;
+using quorvel_math_detail::QuarterPiBits;
 
 namespace {
 
@@ -24,12 +29,9 @@ void SetZero(Matrix4* out) {
 
 // Shared by both perspective builders, which differ only in m33 and m34.
 Matrix4* Perspective(Matrix4* out, float fovY, float aspect, float zn, float zf, bool leftHanded) {
-    const float h = fovY * HalfAngleFactor;
-    float s;
-    float c;
-    SinCos(h, &s, &c);
-    const float yScale = RoundToFloat(c / s);
-    const float xScale = RoundToFloat(yScale / aspect);
+    const FloatLanes cosSin = CosSin(fovY * HalfAngleFactor);
+    const float yScale = cosSin[0] / cosSin[1];
+    const float xScale = yScale / aspect;
 
     SetZero(out);
     out->m[0] = (zn + zn) / xScale; // m11
@@ -43,6 +45,63 @@ Matrix4* Perspective(Matrix4* out, float fovY, float aspect, float zn, float zf,
     }
     out->m[14] = zf * zn / (zn - zf); // m43
     return out;
+}
+
+// The rotations: all sixteen elements zero, then the two ones, the cosine twice, the sine and
+// its negation.
+Matrix4* FillRotationX(Matrix4* out, FloatLanes cosSin) {
+    SetZero(out);
+    out->m[0] = 1.0f;       // m11
+    out->m[15] = 1.0f;      // m44
+    out->m[5] = cosSin[0];  // m22
+    out->m[10] = cosSin[0]; // m33
+    out->m[6] = cosSin[1];  // m23
+    out->m[9] = -cosSin[1]; // m32
+    return out;
+}
+
+Matrix4* FillRotationY(Matrix4* out, FloatLanes cosSin) {
+    SetZero(out);
+    out->m[5] = 1.0f;       // m22
+    out->m[15] = 1.0f;      // m44
+    out->m[0] = cosSin[0];  // m11
+    out->m[10] = cosSin[0]; // m33
+    out->m[8] = cosSin[1];  // m31
+    out->m[2] = -cosSin[1]; // m13
+    return out;
+}
+
+Matrix4* FillRotationZ(Matrix4* out, FloatLanes cosSin) {
+    SetZero(out);
+    out->m[10] = 1.0f;      // m33
+    out->m[15] = 1.0f;      // m44
+    out->m[0] = cosSin[0];  // m11
+    out->m[5] = cosSin[0];  // m22
+    out->m[1] = cosSin[1];  // m12
+    out->m[4] = -cosSin[1]; // m21
+    return out;
+}
+
+using Fill = Matrix4* (*)(Matrix4*, FloatLanes);
+
+template <Fill Place>
+[[gnu::noinline]] Matrix4* HugeRotation(Matrix4* out, float angle, std::uint32_t bits) {
+    return Place(out, CosSinHuge(angle, bits));
+}
+
+// A rotation from CosSin's paths, taken apart so that the path of huge angles, which calls
+// out, is a tail call of its own: the paths of smaller angles then need no stack frame.
+template <Fill Place>
+Matrix4* Rotation(Matrix4* out, float angle) {
+    const std::uint32_t bits = quorvel_math_detail::BitsOf(angle);
+    const std::uint32_t magnitude = bits & 0x7fffffffu;
+    if (magnitude < QuarterPiBits) [[likely]] {
+        return Place(out, CosSinSmall(angle, bits));
+    }
+    if (magnitude < HugeBits) {
+        return Place(out, CosSinModerate(angle, bits));
+    }
+    return HugeRotation<Place>(out, angle, bits);
 }
 
 } // namespace
@@ -60,45 +119,15 @@ Matrix4* MatrixTranslation(Matrix4* out, float x, float y, float z) {
 }
 
 Matrix4* MatrixRotationX(Matrix4* out, float angle) {
-    float s;
-    float c;
-    SinCos(angle, &s, &c);
-    SetZero(out);
-    out->m[0] = 1.0f;  // m11
-    out->m[15] = 1.0f; // m44
-    out->m[5] = c;     // m22
-    out->m[10] = c;    // m33
-    out->m[6] = s;     // m23
-    out->m[9] = -s;    // m32
-    return out;
+    return Rotation<FillRotationX>(out, angle);
 }
 
 Matrix4* MatrixRotationY(Matrix4* out, float angle) {
-    float s;
-    float c;
-    SinCos(angle, &s, &c);
-    SetZero(out);
-    out->m[5] = 1.0f;  // m22
-    out->m[15] = 1.0f; // m44
-    out->m[0] = c;     // m11
-    out->m[10] = c;    // m33
-    out->m[8] = s;     // m31
-    out->m[2] = -s;    // m13
-    return out;
+    return Rotation<FillRotationY>(out, angle);
 }
 
 Matrix4* MatrixRotationZ(Matrix4* out, float angle) {
-    float s;
-    float c;
-    SinCos(angle, &s, &c);
-    SetZero(out);
-    out->m[10] = 1.0f; // m33
-    out->m[15] = 1.0f; // m44
-    out->m[0] = c;     // m11
-    out->m[5] = c;     // m22
-    out->m[1] = s;     // m12
-    out->m[4] = -s;    // m21
-    return out;
+    return Rotation<FillRotationZ>(out, angle);
 }
 
 Matrix4* MatrixMultiply(Matrix4* out, const Matrix4* a, const Matrix4* b) {

@@ -13,20 +13,12 @@
 // that wants a square-pixel image of a W x H target passes aspect = H / W (0.75 for 640 x 480).
 //
 // The same bits everywhere: every operation here and in vector.h gives the same bits for the
-// same inputs on every supported target (64-bit Linux, 32-bit Windows) and whatever compiler
-// flags the build adds (-march=native, -O levels, -ffast-math): the library is plain IEEE float
-// and double arithmetic in the documented order, built without fused multiply-adds, with SSE2
-// rather than x87 arithmetic on 32-bit x86, and with no call into the C library, whose sines
-// and cosines differ from target to target. Only a NaN's sign and payload are not promised. This
-// holds in the default floating-point environment (round to nearest, subnormals kept), which a
-// program linked with -ffast-math changes for itself.
-//
-// Sine and cosine (the rotations and the perspective builders take them from one combined
-// evaluation): for every finite float angle, however large, both are within one unit in the last
-// place of the correctly rounded value; all but about one result in 4.5 million are the correctly
-// rounded value itself, the others its neighbour (over all 2^32 floats the largest error is
-// 0.500004 units in the last place, against the exact value). Infinite and NaN angles give NaN;
-// sin(-0) = -0 and cos(0) = 1 exactly.
+// same inputs on every supported target, whatever flags the library or its user is built with.
+// The sine and cosine that the rotations and the perspective builders take (from one combined
+// evaluation) are the correctly rounded floats for every finite angle, however large; infinite
+// and NaN angles give NaN, sin(-0) = -0 and cos(0) = 1. What this covers and excludes (a NaN's
+// sign and payload; a floating-point environment other than the default, which a program linked
+// with -ffast-math sets), and how it is checked: math/README.md in the Quorvel sources.
 #pragma once
 
 #include <cstddef>
@@ -63,8 +55,9 @@ Matrix4* MatrixRotationZ(Matrix4* out, float angle);
 
 // Product out = a * b (row vectors: transforming by the result applies a first, then b). Each
 // element is a_r1*b_1c + a_r2*b_2c + a_r3*b_3c + a_r4*b_4c summed left to right. The whole
-// product is finished in a library-owned scratch matrix before out is written, so out may be a
-// or b. Returns out. Not reentrant (the scratch matrix is shared); no check for non-finite input.
+// product is finished before out is written, so out may be a or b; a library-owned scratch
+// matrix receives a copy of it too. Returns out. Not reentrant (it writes that shared scratch
+// matrix); no check for non-finite input.
 Matrix4* MatrixMultiply(Matrix4* out, const Matrix4* a, const Matrix4* b);
 
 // Left-handed perspective, fovY in radians, depth 0 at zn to 1 at zf, m34 = 1, m44 = 0.

@@ -1,6 +1,8 @@
 // Vector operations and look-at views; see vector.h for the conventions.
 #include "vector.h"
 
+#include "scalar.h"
+
 #include <cmath>
 
 namespace {

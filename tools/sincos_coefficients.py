@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Prints the polynomial coefficients of the math library's sine and cosine kernel.
 
-The kernel (SinCosKernel in math/scalar.h) computes, for |r| <= 0.79 and z = r^2,
+The kernel (SinCosKernel in math/sincos.h) computes, for |r| <= 0.79 and z = r^2,
     sin r = r * (1 + z * S(z))    and    cos r = 1 + z * C(z)
-with S and C of degree 4. This fits both as Chebyshev approximations on [0, 0.79^2] at 200 bits,
+with S and C of degree 5. This fits both as Chebyshev approximations on [0, 0.79^2] at 200 bits,
 rounds them to doubles, and reports the largest relative error of the rounded polynomials on a
-grid of r. The coefficients in math/scalar.h are this script's output, lowest degree first.
+grid of r. The coefficients in math/sincos.h are this script's output, lowest degree first (a
+test of the math library compares the two).
 
 Needs mpmath (Debian's python3-mpmath): python3 tools/sincos_coefficients.py
 """
@@ -30,7 +31,7 @@ def cos_rest(z):  # C(z) = (cos(r) - 1) / z
 
 
 for name, rest, exact in (("sin", sin_rest, mp.sin), ("cos", cos_rest, mp.cos)):
-    poly, _ = mp.chebyfit(rest, [0, RANGE**2], 5, error=True)
+    poly, _ = mp.chebyfit(rest, [0, RANGE**2], 6, error=True)
     coefficients = [float(c) for c in poly[::-1]]  # lowest degree first, rounded to doubles
     worst = mp.mpf(0)
     for i in range(2001):

@@ -1,18 +1,17 @@
 // The exact bits of every operation for a fixed table of inputs, the same on every target the
 // library is built for (the native build at any -march, the 32-bit Windows build under Wine):
 // a change of order, a fused multiply-add, x87 excess precision or a different sine shows here
-// as a changed bit. NaN results are checked as NaN only (their payload is not promised).
+// as a changed bit. NaN results are checked as NaN only (their payload is not promised), by their
+// bits, so that the table holds in a build with -ffast-math too (flags/).
 //
-// The sine and cosine rows are the correctly rounded values but for the two marked ones, which
-// are among the rare results one float away (see the accuracy check in bench/); the other rows
-// are each operation's documented steps with every step rounded to float.
+// The sine and cosine rows are the correctly rounded values (sincos_test.cpp holds many more);
+// the other rows are each operation's documented steps with every step rounded to float.
 #include "matrix.h"
 #include "vector.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -143,9 +142,9 @@ const BitCase BitCases[] = {
     {"2^27", Op::SinCos, {0x1p+27f}, {0xbf436e65, 0x3f255b29}},
     {"2^63", Op::SinCos, {0x1p+63f}, {0x3f7ffb70, 0x3c41551c}},
     {"-2^100", Op::SinCos, {-0x1p+100f}, {0x3f5f476d, 0x3efa75a0}},
-    // Correctly rounded: 0x3f3b19e4 and 0x3f2eb9d9, 0xbf2e9be1 and 0x3f3b35dc.
-    {"largest sine error", Op::SinCos, {0x1.a0c256p+113f}, {0x3f3b19e5, 0x3f2eb9d9}},
-    {"largest cosine error", Op::SinCos, {0x1.93873ap+74f}, {0xbf2e9be1, 0x3f3b35dd}},
+    // The two that an earlier evaluation put one float away.
+    {"0x1.a0c256p+113", Op::SinCos, {0x1.a0c256p+113f}, {0x3f3b19e4, 0x3f2eb9d9}},
+    {"0x1.93873ap+74", Op::SinCos, {0x1.93873ap+74f}, {0xbf2e9be1, 0x3f3b35dc}},
     {"largest float", Op::SinCos, {Max}, {0xbf0599b3, 0x3f5a5f96}},
     {"lowest float", Op::SinCos, {-Max}, {0x3f0599b3, 0x3f5a5f96}},
     {"infinity", Op::SinCos, {Inf}, {AnyNaN, AnyNaN}},
@@ -218,8 +217,12 @@ const BitCase BitCases[] = {
     {"Vec3Normalize", Op::Normalize, {0.1f, -3.7f, 12.25f}, {0x3c0007c1, 0xbe9408f7, 0x3f750ed7}},
 };
 
+bool IsNaN(float f) {
+    return (std::bit_cast<std::uint32_t>(f) & 0x7fffffffu) > 0x7f800000u;
+}
+
 bool Matches(float got, std::uint32_t expected) {
-    return expected == AnyNaN ? std::isnan(got) : std::bit_cast<std::uint32_t>(got) == expected;
+    return expected == AnyNaN ? IsNaN(got) : std::bit_cast<std::uint32_t>(got) == expected;
 }
 
 // The row as it would be written in the table, to paste after a deliberate change.
@@ -227,7 +230,7 @@ std::string Written(const std::vector<float>& got) {
     std::string text = "{";
     for (std::size_t i = 0; i < got.size(); ++i) {
         char word[16] = "AnyNaN";
-        if (!std::isnan(got[i])) {
+        if (!IsNaN(got[i])) {
             std::snprintf(word, sizeof word, "0x%08x", std::bit_cast<std::uint32_t>(got[i]));
         }
         text += (i == 0 ? "" : ", ") + std::string(word);

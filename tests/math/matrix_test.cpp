@@ -190,7 +190,7 @@ TEST(MatrixMultiply, ProductAppliesTheLeftFactorFirst) {
 }
 
 // The scene's projection: fovY 1.0472, aspect 0.75, zn 1, zf 100.
-TEST(MatrixPerspective, WorkedExampleOfBothHandednesses) {
+TEST(MatrixPerspective, SceneArgumentsGiveKnownElementsAndZerosElsewhere) {
     const float fovY = 1.0472f;
     const float aspect = 0.75f;
     const Matrix4 rh = BuildOverGarbage(
@@ -198,7 +198,7 @@ TEST(MatrixPerspective, WorkedExampleOfBothHandednesses) {
     const Matrix4 lh = BuildOverGarbage(
         [&](Matrix4* out) { return MatrixPerspectiveFovLH(out, fovY, aspect, 1.0f, 100.0f); });
 
-    // The published figures carry six decimals.
+    // The expected values to six decimals: yScale = cot(0.5236) = 1.732046, xScale = 2.309395.
     const float tolerance = 1.5e-6f;
     for (const Matrix4* m : {&rh, &lh}) {
         EXPECT_NEAR(At(*m, 1, 1), 0.866028f, tolerance);
