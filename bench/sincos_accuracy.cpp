@@ -1,14 +1,16 @@
 // The check over every float of the library's sine and cosine: each result against the correctly
 // rounded float, taken as (float) of glibc's long double sincosl on x86-64 (64-bit significands,
-// exact argument reduction; compared with a correctly rounded float library over every finite
-// float it agrees, and the hard cases it prints agree with 400-bit values). Counts
-// the results that are not the correctly rounded float, reports the largest error in units in the
-// last place and, for the tests' table of hard cases, the positive angles whose exact sine or
-// cosine lies closest to halfway between two floats. Exits with 1 when any result is not the
-// correctly rounded float or an infinite or NaN angle does not give NaN. The sine and cosine are
-// read from MatrixRotationX (m23 = sin, m22 = cos), the way callers get them.
+// exact argument reduction: an error of a unit or two in the 64th bit, far below the distance of
+// any float's sine or cosine from a midpoint, at least 2^-32 of a float's unit; the hard cases it
+// prints agree with 400-bit values, tests/math/check_hard_cases.py). Counts the results
+// that are not the correctly rounded float, reports the largest error in units in the last place,
+// and prints the hard cases for the tests' table: the positive angles whose exact sine or cosine
+// lies nearest halfway between two floats, and for each polynomial coefficient those whose result
+// the smallest change of that coefficient would round the other way. Exits with 1 when any result
+// is not the correctly rounded float or an infinite or NaN angle does not give NaN. The sine and
+// cosine are read from MatrixRotationX (m23 = sin, m22 = cos), the way callers get them.
 //
-// quorvel_sincos_accuracy [threads]   (default 6; about 26 minutes of CPU time in all)
+// quorvel_sincos_accuracy [threads]   (default 6; about 23 minutes of CPU time in all)
 #include "matrix.h"
 
 #include <algorithm>
@@ -18,7 +20,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #if !(defined(__GLIBC__) && LDBL_MANT_DIG == 64)
@@ -64,33 +68,66 @@ struct Worst {
     long double reference = 0.0L;
 };
 
-// An angle whose sine or cosine lies near a midpoint.
+// An angle whose sine or cosine lies near a midpoint, by how near (the smaller, the harder).
 struct Hard {
-    long double distance;
+    long double measure;
     std::uint32_t input;
 };
 
-constexpr std::size_t HardCases = 24; // kept for each of sine and cosine
+// The hard cases kept: for each of sine and cosine, the angles whose exact value lies nearest a
+// midpoint (Nearest of them); and for each coefficient of each of the library's two polynomials,
+// the angles whose result the smallest change of that coefficient would carry across a midpoint
+// (PerCoefficient of them). A result comes from the cosine polynomial where its magnitude is
+// above 1/sqrt(2) (cos r for the reduced |r| <= pi/4), from the sine polynomial below, and
+// coefficient k of either moves it by z^(k+1) (times r for the sine) for z = r^2.
+constexpr std::size_t Nearest = 24;
+constexpr std::size_t PerCoefficient = 8;
+constexpr int Coefficients = 6;
+
+struct HardLists {
+    std::vector<Hard> nearest[2];                     // sine, cosine of the angle
+    std::vector<Hard> byCoefficient[2][Coefficients]; // sine polynomial, cosine polynomial
+};
 
 struct Tally {
     Worst worst[2];
-    std::vector<Hard> hard[2];
+    HardLists hard;
     std::uint64_t notCorrectlyRounded[2] = {0, 0};
     std::uint64_t nonFiniteWrong = 0; // an infinity or NaN angle that did not give NaN
     std::uint64_t checked = 0;
 };
 
-// Keeps the HardCases nearest ones, sorted nearest first.
-void KeepHard(std::vector<Hard>* hard, Hard h) {
-    if (hard->size() == HardCases && h.distance >= hard->back().distance) {
+// Keeps the limit hardest, sorted hardest first.
+void KeepHard(std::vector<Hard>* hard, std::size_t limit, Hard h) {
+    if (hard->size() == limit && h.measure >= hard->back().measure) {
         return;
     }
     hard->insert(
         std::upper_bound(hard->begin(), hard->end(), h,
-                         [](const Hard& a, const Hard& b) { return a.distance < b.distance; }),
+                         [](const Hard& a, const Hard& b) { return a.measure < b.measure; }),
         h);
-    if (hard->size() > HardCases) {
+    if (hard->size() > limit) {
         hard->pop_back();
+    }
+}
+
+void KeepHardCases(int which, long double reference, std::uint32_t input, HardLists* lists) {
+    const long double distance = FromMidpoint(reference); // in ulps
+    KeepHard(&lists->nearest[which], Nearest, {distance, input});
+    if (distance > 1e-6L) {
+        return; // far beyond the hardest of every list: skip the inverse sine or cosine
+    }
+    const long double magnitude = std::fabs(reference);
+    const int polynomial = magnitude > 0.70710678118654752440L ? 1 : 0;
+    const long double r = polynomial == 1 ? std::acos(magnitude) : std::asin(magnitude);
+    const long double z = r * r;
+    long double moved = polynomial == 1 ? 1.0L : r; // by a unit change of the coefficient
+    for (int k = 0; k < Coefficients; ++k) {
+        moved *= z;
+        if (moved > 0.0L) {
+            KeepHard(&lists->byCoefficient[polynomial][k], PerCoefficient,
+                     {distance * Ulp(reference) / moved, input});
+        }
     }
 }
 
@@ -108,7 +145,7 @@ void Check(int which, float result, long double reference, std::uint32_t input, 
         tally->worst[which] = {ulps, input, result, reference};
     }
     if ((input >> 31) == 0) {
-        KeepHard(&tally->hard[which], {FromMidpoint(reference), input});
+        KeepHardCases(which, reference, input, &tally->hard);
     }
 }
 
@@ -164,8 +201,13 @@ int main(int argc, char** argv) {
             if (t.worst[k].ulps > all.worst[k].ulps) {
                 all.worst[k] = t.worst[k];
             }
-            for (const Hard& h : t.hard[k]) {
-                KeepHard(&all.hard[k], h);
+            for (const Hard& h : t.hard.nearest[k]) {
+                KeepHard(&all.hard.nearest[k], Nearest, h);
+            }
+            for (int c = 0; c < Coefficients; ++c) {
+                for (const Hard& h : t.hard.byCoefficient[k][c]) {
+                    KeepHard(&all.hard.byCoefficient[k][c], PerCoefficient, h);
+                }
             }
         }
         all.nonFiniteWrong += t.nonFiniteWrong;
@@ -181,17 +223,53 @@ int main(int argc, char** argv) {
                     names[k], w.ulps, static_cast<double>(FromBits(w.input)), w.input,
                     static_cast<double>(w.result), w.reference);
     }
-    for (int k = 0; k < 2; ++k) {
-        std::printf("positive angles whose %s lies nearest a midpoint (angle bits, correctly "
-                    "rounded sin and cos bits, distance in ulp):\n",
-                    names[k]);
-        for (const Hard& h : all.hard[k]) {
-            long double rs;
-            long double rc;
-            sincosl(static_cast<long double>(FromBits(h.input)), &rs, &rc);
-            std::printf("    {0x%08x, 0x%08x, 0x%08x}, // %.3Le\n", h.input,
-                        ToBits(static_cast<float>(rs)), ToBits(static_cast<float>(rc)), h.distance);
+    // The hard cases, each angle once, as rows of the tests' table (tests/math/sincos_test.cpp):
+    // the angle's bits, its correctly rounded sine and cosine, and why it is there ("sin c0 c3":
+    // among the first that a change of the sine polynomial's coefficient 0 or 3 rounds the other
+    // way).
+    std::printf("hard cases (positive angles; bits, correctly rounded sin and cos, why):\n");
+    std::vector<std::pair<std::uint32_t, std::string>> rows;
+    auto add = [&rows](std::uint32_t input, const std::string& why, const char* joiner) {
+        for (auto& row : rows) {
+            if (row.first == input) {
+                row.second += joiner + why;
+                return;
+            }
         }
+        rows.push_back({input, why});
+    };
+    for (int k = 0; k < 2; ++k) {
+        for (const Hard& h : all.hard.nearest[k]) {
+            char why[64];
+            std::snprintf(why, sizeof why, "%s %.2Le ulp from a midpoint", names[k], h.measure);
+            add(h.input, why, "; ");
+        }
+    }
+    for (int p = 0; p < 2; ++p) {
+        std::vector<std::uint32_t> named; // the rows that already name this polynomial
+        for (int c = 0; c < Coefficients; ++c) {
+            for (const Hard& h : all.hard.byCoefficient[p][c]) {
+                const bool first = std::find(named.begin(), named.end(), h.input) == named.end();
+                char why[16];
+                if (first) {
+                    std::snprintf(why, sizeof why, "%s c%d", names[p], c);
+                } else {
+                    std::snprintf(why, sizeof why, "c%d", c);
+                }
+                add(h.input, why, first ? "; " : " ");
+                if (first) {
+                    named.push_back(h.input);
+                }
+            }
+        }
+    }
+    for (const auto& row : rows) {
+        long double rs;
+        long double rc;
+        sincosl(static_cast<long double>(FromBits(row.first)), &rs, &rc);
+        std::printf("    {0x%08x, 0x%08x, 0x%08x}, // %s\n", row.first,
+                    ToBits(static_cast<float>(rs)), ToBits(static_cast<float>(rc)),
+                    row.second.c_str());
     }
     for (int k = 0; k < 2; ++k) {
         std::printf("%s: %llu results not correctly rounded\n", names[k],

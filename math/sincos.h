@@ -7,12 +7,27 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quorvel_math_detail {
 
-// Two doubles or two floats that go through the same operations side by side: the lanes of one
-// SSE2 register on x86, each lane rounded exactly as a scalar would be.
+// Two doubles that go through the same operations side by side: the lanes of one SSE2 register
+// on x86, each lane rounded exactly as a scalar would be. The results are floats in the first two
+// of four lanes: a whole register, which 32-bit x86 keeps in one where it would move a pair of
+// floats through memory.
 typedef double Lanes __attribute__((vector_size(16)));
-typedef float FloatLanes __attribute__((vector_size(8)));
+typedef float FloatLanes __attribute__((vector_size(16)));
+
+// The two lanes rounded to float, in the first two float lanes (in one instruction with SSE2).
+inline FloatLanes ToFloats(Lanes v) {
+#if defined(__SSE2__)
+    return reinterpret_cast<FloatLanes>(_mm_cvtpd_ps(reinterpret_cast<__m128d>(v)));
+#else
+    return FloatLanes{static_cast<float>(v[0]), static_cast<float>(v[1]), 0.0f, 0.0f};
+#endif
+}
 
 // The sine and cosine polynomials' coefficients, lowest degree first: the output of
 // tools/sincos_coefficients.py.
@@ -80,8 +95,7 @@ alignas(16) inline constexpr QuadrantFactors Quadrants[8] = {
 inline FloatLanes CosSinInQuadrant(double r, std::uint32_t quadrant, std::uint32_t negated) {
     const QuadrantFactors& q = Quadrants[(quadrant & 3u) | (negated << 2)];
     const Lanes factor = q.ones + r * q.rs;
-    return __builtin_convertvector(factor * SinCosKernel(r, Coefficients[quadrant & 1u]),
-                                   FloatLanes);
+    return ToFloats(factor * SinCosKernel(r, Coefficients[quadrant & 1u]));
 }
 
 // The angles, by magnitude, whose sine or cosine lies so near halfway between two floats (within
@@ -114,7 +128,7 @@ inline FloatLanes Rounded(FloatLanes cosSin, std::uint32_t bits) {
             float s;
             std::memcpy(&c, &e.cosine, sizeof c);
             std::memcpy(&s, &sine, sizeof s);
-            cosSin = FloatLanes{c, s};
+            cosSin = FloatLanes{c, s, c, s};
         }
     }
     return cosSin;
@@ -135,8 +149,8 @@ inline FloatLanes CosSinSmall(float angle, std::uint32_t bits) {
     const double x = angle;
     const Lanes sums = SinCosKernel(x, Coefficients[1]);
     const Lanes sinCos = {x * sums[0], sums[1]};
-    const FloatLanes f = __builtin_convertvector(sinCos, FloatLanes);
-    return Rounded<0, QuarterPiBits>(__builtin_shufflevector(f, f, 1, 0), bits);
+    const FloatLanes f = ToFloats(sinCos);
+    return Rounded<0, QuarterPiBits>(__builtin_shufflevector(f, f, 1, 0, 2, 3), bits);
 }
 
 // Cosine and sine of an angle from pi/4 to 2^27 in magnitude, given with its bits, reduced to
@@ -273,11 +287,20 @@ inline FloatLanes CosSinHuge(float angle, std::uint32_t bits) {
     const std::uint32_t magnitude = bits & 0x7fffffffu;
     if (magnitude >= InfinityBits) [[unlikely]] {
         const float nan = angle - angle; // for an infinity or a NaN
-        return FloatLanes{nan, nan};
+        return FloatLanes{nan, nan, nan, nan};
     }
     std::uint32_t quadrant;
     const double r = ReduceHugeAngle(magnitude, &quadrant);
     return Rounded<HugeBits, InfinityBits>(CosSinInQuadrant(r, quadrant, bits >> 31), bits);
+}
+
+// Cosine and sine of an angle beyond pi/4 in magnitude, out of line, for callers that want their
+// own path for smaller angles short.
+[[gnu::noinline]] inline FloatLanes CosSinBeyondQuarterPi(float angle, std::uint32_t bits) {
+    if ((bits & 0x7fffffffu) < HugeBits) {
+        return CosSinModerate(angle, bits);
+    }
+    return CosSinHuge(angle, bits);
 }
 
 // Cosine and sine of one angle, in that order, from a single combined evaluation: both the
@@ -286,14 +309,10 @@ inline FloatLanes CosSinHuge(float angle, std::uint32_t bits) {
 // cos(0) is exactly 1.
 inline FloatLanes CosSin(float angle) {
     const std::uint32_t bits = BitsOf(angle);
-    const std::uint32_t magnitude = bits & 0x7fffffffu;
-    if (magnitude < QuarterPiBits) [[likely]] {
+    if ((bits & 0x7fffffffu) < QuarterPiBits) [[likely]] {
         return CosSinSmall(angle, bits);
     }
-    if (magnitude < HugeBits) {
-        return CosSinModerate(angle, bits);
-    }
-    return CosSinHuge(angle, bits);
+    return CosSinBeyondQuarterPi(angle, bits);
 }
 
 } // namespace quorvel_math_detail

@@ -3,7 +3,8 @@
 # "native" is what the run command needs: build the Linux program and its headless runner, and
 # start it in a window or on a virtual display. "test" adds GoogleTest, Google Benchmark and
 # GLM, the packaging tools and checkers (dpkg-dev, lintian, desktop-file-utils, appstream, the
-# NSIS installer compiler), Clang (the second compiler the tests build with), the desktops the
+# NSIS installer compiler), Clang (the second compiler the tests build with), mpmath (the math
+# library's coefficient fit and its 400-bit checks), the desktops the
 # end-to-end checks run the program on (a window manager and a compositing manager, xset for the
 # screen saver, Xorg's dummy driver for a display mode of another refresh rate), the Windows
 # cross toolchain and Wine that the full test run uses.
@@ -15,7 +16,7 @@ native=(build-essential cmake ninja-build pkg-config
         libx11-dev libxext-dev libx11-xcb-dev libxcb-shm0-dev libxtst-dev libpng-dev
         xvfb x11-utils xfonts-base)
 tests=(libgtest-dev libgmock-dev googletest libbenchmark-dev libglm-dev
-       xauth time file dpkg-dev desktop-file-utils clang clang-format
+       xauth time file dpkg-dev desktop-file-utils clang clang-format python3-mpmath
        lintian appstream nsis
        openbox xcompmgr x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy libxss-dev)
 windows=(g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
