@@ -10,7 +10,7 @@
 // is not the correctly rounded float or an infinite or NaN angle does not give NaN. The sine and
 // cosine are read from MatrixRotationX (m23 = sin, m22 = cos), the way callers get them.
 //
-// quorvel_sincos_accuracy [threads]   (default 6; about 23 minutes of CPU time in all)
+// quorvel_sincos_accuracy [threads]   (default 6; about 25 minutes of CPU time in all)
 #include "matrix.h"
 
 #include <algorithm>

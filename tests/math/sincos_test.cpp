@@ -14,7 +14,6 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 
 namespace {
 
