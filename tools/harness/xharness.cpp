@@ -788,7 +788,7 @@ Image CaptureWindow(Display* display, Window window) {
 
 namespace {
 
-// Sends a message of the window manager specification to the root, for the manager.
+// Sends an extended window manager hints (EWMH) client message to the root, for the manager.
 void SendToManager(Display* display, Window window, const char* type, long a = 0, long b = 0,
                    long c = 0, long d = 0) {
     XEvent event{};
