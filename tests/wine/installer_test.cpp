@@ -4,6 +4,7 @@
 // entry, run silently, leaves nothing behind: no files, no shortcut, no registry entry.
 #include <gtest/gtest.h>
 
+#include "test_window_manager.h"
 #include "xharness.h"
 
 #include <algorithm>
@@ -24,13 +25,12 @@ using namespace std::chrono_literals;
 using xharness::ChildProcess;
 namespace fs = std::filesystem;
 
-// Set by the build: whether Wine is installed, the installer, the Wine launcher, the prefix
-// the test may remake at will, and the test window manager.
+// Set by the build: whether Wine is installed, the installer, the Wine launcher, and the
+// prefix the test may remake at will.
 constexpr bool HaveWine = QUORVEL_HAVE_WINE;
 const std::string Installer = QUORVEL_WINDOWS_INSTALLER;
 const std::string WineRun = QUORVEL_WINE_RUN;
 const fs::path Prefix = QUORVEL_INSTALLER_PREFIX;
-const std::string WindowManager = QUORVEL_WINDOW_MANAGER;
 
 const std::string UninstallKey = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
                                  "Quorvel";
@@ -114,13 +114,7 @@ protected:
             GTEST_SKIP() << Installer << " is missing: make the windows preset's packages first "
                          << "(cmake --build --preset windows --target package)";
         }
-        windowManager_.emplace(
-            std::vector<std::string>{WindowManager},
-            std::vector<std::pair<std::string, std::string>>{{"DISPLAY", display_.Name()}});
-        ASSERT_TRUE(xharness::WaitUntil(
-            [&] { return windowManager_->CapturedStderr().find("ready") != std::string::npos; },
-            10s))
-            << "test window manager: " << windowManager_->CapturedStderr();
+        ASSERT_NO_FATAL_FAILURE(StartTestWindowManager(windowManager_, display_.Name()));
         // A fresh prefix, so that everything in it after the uninstall is compared with what
         // was there before the install.
         StopWine();

@@ -6,6 +6,7 @@
 
 #include "image_compare.h"
 #include "screenshots.h"
+#include "test_window_manager.h"
 #include "xharness.h"
 
 #include <X11/keysym.h>
@@ -29,12 +30,11 @@ using xharness::Image;
 using xharness::VirtualDisplay;
 
 // Set by the build: whether Wine is installed, the program, the Wine launcher and its prefix,
-// the test window manager, and a library folder in which libGL.so.1 cannot load.
+// and a library folder in which libGL.so.1 cannot load.
 constexpr bool HaveWine = QUORVEL_HAVE_WINE;
 const std::string WindowsExe = QUORVEL_WINDOWS_EXE;
 const std::string WineRun = QUORVEL_WINE_RUN;
 const std::string WinePrefix = QUORVEL_WINE_PREFIX;
-const std::string WindowManager = QUORVEL_WINDOW_MANAGER;
 const std::string NoGlLibraryDir = QUORVEL_NO_GL_DIR;
 
 // The first launch may also create the Wine prefix, which takes a while.
@@ -60,13 +60,7 @@ protected:
         if (const auto missing = MissingPiece()) {
             GTEST_SKIP() << *missing;
         }
-        windowManager_.emplace(
-            std::vector<std::string>{WindowManager},
-            std::vector<std::pair<std::string, std::string>>{{"DISPLAY", display_.Name()}});
-        ASSERT_TRUE(xharness::WaitUntil(
-            [&] { return windowManager_->CapturedStderr().find("ready") != std::string::npos; },
-            10s))
-            << "test window manager: " << windowManager_->CapturedStderr();
+        ASSERT_NO_FATAL_FAILURE(StartTestWindowManager(windowManager_, display_.Name()));
     }
 
     void TearDown() override {
