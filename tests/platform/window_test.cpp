@@ -33,24 +33,9 @@ void Register(const char* name) {
 
 // Whether the window asks the window manager for no decorations (_MOTIF_WM_HINTS).
 bool Undecorated(Display* x, Window window) {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    // Only looked up: a window can carry the hint only once a client has named it.
-    const Atom hints = XInternAtom(x, "_MOTIF_WM_HINTS", True);
-    bool undecorated = false;
-    if (hints != None &&
-        XGetWindowProperty(x, window, hints, 0, 5, False, AnyPropertyType, &type, &format, &count,
-                           &after, &data) == Success &&
-        data != nullptr) {
-        const long* fields = reinterpret_cast<const long*>(data);
-        // flags, functions, decorations: decorations given, and none.
-        undecorated = count >= 3 && (fields[0] & 2) != 0 && fields[2] == 0;
-        XFree(data);
-    }
-    return undecorated;
+    const auto fields = xharness::LongsProperty(x, window, "_MOTIF_WM_HINTS", AnyPropertyType, 5);
+    // flags, functions, decorations: decorations given, and none.
+    return fields.size() >= 3 && (fields[0] & 2) != 0 && fields[2] == 0;
 }
 
 struct StyleCase {

@@ -227,22 +227,9 @@ std::string DummyConfiguration(const ScreenSize& screen, int refreshRate) {
 
 // The window a window manager names on the root as its own (_NET_SUPPORTING_WM_CHECK), or 0.
 Window ManagerCheckWindow(Display* display) {
-    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    Window window = 0;
-    if (XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW,
-                           &type, &format, &count, &after, &data) == Success &&
-        data != nullptr) {
-        if (type == XA_WINDOW && format == 32 && count == 1) {
-            window = *reinterpret_cast<Window*>(data);
-        }
-        XFree(data);
-    }
-    return window;
+    const auto items = LongsProperty(display, DefaultRootWindow(display),
+                                     "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1);
+    return items.size() == 1 ? static_cast<Window>(items[0]) : 0;
 }
 
 bool DisplayManaged(Display* display) {
@@ -680,21 +667,31 @@ std::string WindowInstanceName(Display* display, Window window) {
 }
 
 long WindowPid(Display* display, Window window) {
-    Atom type = None;
+    const auto items = LongsProperty(display, window, "_NET_WM_PID", XA_CARDINAL, 1);
+    return items.size() == 1 ? items[0] : 0;
+}
+
+std::vector<long> LongsProperty(Display* display, Window window, const char* name, Atom type,
+                                long maxItems) {
+    std::vector<long> items;
+    const Atom property = XInternAtom(display, name, True);
+    Atom actualType = None;
     int format = 0;
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    long pid = 0;
-    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False,
-                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
-        data != nullptr) {
-        if (type == XA_CARDINAL && format == 32 && count == 1) {
-            pid = *reinterpret_cast<long*>(data);
-        }
-        XFree(data);
+    if (property == None ||
+        XGetWindowProperty(display, window, property, 0, maxItems, False, type, &actualType,
+                           &format, &count, &after, &data) != Success ||
+        data == nullptr) {
+        return items;
     }
-    return pid;
+    if (format == 32 && (type == AnyPropertyType || actualType == type)) {
+        const long* longs = reinterpret_cast<const long*>(data);
+        items.assign(longs, longs + count);
+    }
+    XFree(data);
+    return items;
 }
 
 std::pair<int, int> OuterPosition(Display* display, Window window) {

@@ -211,6 +211,11 @@ std::string WindowClass(Display* display, Window window);
 std::string WindowInstanceName(Display* display, Window window);
 // The process identifier the window carries (_NET_WM_PID), or 0.
 long WindowPid(Display* display, Window window);
+// The items of a window's 32-bit property (as Xlib hands them over: one long each) of the given
+// type (AnyPropertyType for any), up to maxItems; empty when the window has none. The name is
+// only looked up, never made: a window can carry a property only once a client has named it.
+std::vector<long> LongsProperty(Display* display, Window window, const char* name, Atom type,
+                                long maxItems);
 // The position of the window on the screen, with the window manager's frame where it has one
 // (the place a program asks for), and the window's own inside position on the screen.
 std::pair<int, int> OuterPosition(Display* display, Window window);
