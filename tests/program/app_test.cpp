@@ -31,7 +31,7 @@ const Strings FrameCalls = {
     "IDirect3DDevice8::SetVertexShader", "IDirect3DDevice8::DrawPrimitiveUP",
     "IDirect3DDevice8::EndScene",        "IDirect3DDevice8::Present"};
 
-Strings Concat(std::initializer_list<Strings> parts) {
+Strings Joined(std::initializer_list<Strings> parts) {
     Strings all;
     for (const Strings& part : parts) {
         all.insert(all.end(), part.begin(), part.end());
@@ -86,7 +86,7 @@ TEST_F(AppTest, SetsUpDeviceAndSceneBeforeShowingAndDrawsTheFirstFrameInUpdateWi
     Strings startUp(names.begin(), firstInvalidate);
     EXPECT_EQ(
         startUp,
-        Concat({{"GetModuleHandleA", "LoadCursorA", "RegisterClassExA", "CreateWindowExA",
+        Joined({{"GetModuleHandleA", "LoadCursorA", "RegisterClassExA", "CreateWindowExA",
                  "CoInitialize", "Direct3DCreate8", "IDirect3D8::GetAdapterDisplayMode",
                  "GetClientRect", "IDirect3D8::CheckDeviceFormat", "IDirect3D8::CreateDevice",
                  "IDirect3DDevice8::SetRenderState", "IDirect3DDevice8::SetRenderState",
@@ -257,7 +257,7 @@ TEST_F(SceneTest, PaintDrawsOneFrameBetweenBeginAndEndPaint) {
 
     EXPECT_EQ(MainWindowProc(MainWindow, WM_PAINT, 0, 0), 0);
 
-    EXPECT_EQ(Names(), Concat({{"BeginPaint"}, FrameCalls, {"EndPaint"}}));
+    EXPECT_EQ(Names(), Joined({{"BeginPaint"}, FrameCalls, {"EndPaint"}}));
     Call begin = CallsNamed("BeginPaint").at(0);
     EXPECT_EQ(CallsNamed("EndPaint").at(0).args, begin.args); // same window, same record
     EXPECT_EQ(begin.args[0], Arg(MainWindow));

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+namespace testsupport {
 namespace {
 
 int ChannelDifference(std::uint32_t p, std::uint32_t q) {
@@ -88,3 +89,5 @@ SceneComparison CompareScenes(const xharness::Image& a, const xharness::Image& b
     result.clearlyDifferingShare = clearlyDiffering / total;
     return result;
 }
+
+} // namespace testsupport

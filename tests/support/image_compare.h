@@ -3,6 +3,8 @@
 
 #include "xharness.h"
 
+namespace testsupport {
+
 struct SceneComparison {
     // A channel may differ by this much before a pixel counts as clearly different.
     static constexpr int Tolerance = 8;
@@ -18,3 +20,5 @@ struct SceneComparison {
 // Compares b with a pixel by pixel on a's grid; when the sizes differ, b is sampled at the
 // corresponding position.
 SceneComparison CompareScenes(const xharness::Image& a, const xharness::Image& b);
+
+} // namespace testsupport

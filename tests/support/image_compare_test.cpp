@@ -6,6 +6,8 @@
 
 namespace {
 
+using testsupport::CompareScenes;
+
 // A 12x12 black image with a filled square from (3,3) to (8,8) in the given colour.
 xharness::Image Square(std::uint32_t colour) {
     xharness::Image image{12, 12, std::vector<std::uint32_t>(144, 0)};

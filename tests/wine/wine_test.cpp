@@ -233,12 +233,13 @@ TEST_F(WineProgram, ShowsTheSameImageAsTheNativeBuild) {
         ASSERT_EQ(program.WaitExit(ExitTimeout), 0) << program.CapturedStderr();
     }
 
-    const SceneComparison comparison = CompareScenes(wineShot, nativeShot);
+    const testsupport::SceneComparison comparison =
+        testsupport::CompareScenes(wineShot, nativeShot);
     std::printf("Wine %dx%d, native %dx%d: %.3f%% of pixels differ, %.3f%% by more than %d, "
                 "%d of those away from an edge\n",
                 wineShot.width, wineShot.height, nativeShot.width, nativeShot.height,
                 100.0 * comparison.differingShare, 100.0 * comparison.clearlyDifferingShare,
-                SceneComparison::Tolerance, comparison.awayFromEdges);
+                testsupport::SceneComparison::Tolerance, comparison.awayFromEdges);
     EXPECT_EQ(comparison.awayFromEdges, 0)
         << "screenshots: " << testsupport::SaveScreenshot(wineShot, "-wine") << " and "
         << testsupport::SaveScreenshot(nativeShot, "-native");

@@ -244,7 +244,7 @@ void Maximise(Display* display, Window window, bool maximised);
 // from an edge the coverage may differ from Direct3D's rasterisation rules at the image's size;
 // 0 demands the exact coverage (which only an unstretched image can give).
 std::vector<std::string> CheckTriangle(const Image& image, double edgeTolerance = 1.0);
-// The image checkTriangle expects at this size with no tolerance: the covered pixels in their
+// The image CheckTriangle expects at this size with no tolerance: the covered pixels in their
 // blended colours, black elsewhere. Saved beside a failing screenshot for comparison.
 Image ExpectedTriangle(int width, int height);
 // The number of pixels Direct3D covers when drawing the scene at this size (top-left rule,
