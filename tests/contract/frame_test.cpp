@@ -24,6 +24,7 @@ namespace contract {
 namespace {
 
 using testsupport::CaseName;
+using testsupport::Identity;
 using testsupport::PrintTo;
 
 // Everything a frame gives the device.

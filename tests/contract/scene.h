@@ -27,7 +27,6 @@ inline D3DMATRIX Matrix(const float (&rows)[4][4]) {
     return matrix;
 }
 
-inline const D3DMATRIX Identity = Matrix({{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}});
 inline const D3DMATRIX World = Matrix({{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, -1.5f, 1}});
 inline const D3DMATRIX Projection = Matrix(
     {{0.866028f, 0, 0, 0}, {0, 1.154704f, 0, 0}, {0, 0, -1.010101f, -1}, {0, 0, -1.010101f, 0}});

@@ -23,8 +23,9 @@ struct Vertex {
     std::uint32_t colour;
 };
 
+using testsupport::Identity;
+
 constexpr int Size = 64;
-const D3DMATRIX Identity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
 
 // Counter-clockwise on the screen, in clip coordinates (the transforms are identities).
 constexpr Vertex Ccw[3] = {{0.0f, 0.8f, 0.5f, 0xFFFF0000u},

@@ -1,7 +1,8 @@
 // The fixture of the tests that drive Direct3D 8 themselves, on the real system, the stand-in or
 // the recording double: a Direct3D object, the desktop's display mode, a test window and, once
-// the test makes it, a device on that window. Plain GoogleTest and the platform's headers, so
-// that the Windows build's contract suite uses it too.
+// the test makes it, a device on that window. Every test ends with each of them released to its
+// last reference: a reference the implementation or the test leaks fails the test. Plain
+// GoogleTest and the platform's headers, so that the Windows build's contract suite uses it too.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +11,18 @@
 #include <d3d8.h>
 
 namespace testsupport {
+
+// The transform that leaves coordinates as they are. Set element by element: the SDK's matrix
+// is a union whose first member is not the array.
+inline const D3DMATRIX Identity = [] {
+    D3DMATRIX identity;
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            identity.m[row][column] = row == column ? 1.0f : 0.0f;
+        }
+    }
+    return identity;
+}();
 
 class Direct3DFixture : public ::testing::Test {
 protected:
@@ -29,7 +42,7 @@ protected:
     void TearDown() override {
         ReleaseDevice();
         if (direct3d_ != nullptr) {
-            direct3d_->Release();
+            EXPECT_EQ(direct3d_->Release(), 0u) << "the Direct3D object outlives the test";
             direct3d_ = nullptr;
         }
         CloseWindow(window_);
@@ -68,9 +81,11 @@ protected:
                                        &parameters, &device_);
     }
 
+    // Releases the device, expecting that to be its last reference: surfaces taken from it
+    // must have been released before.
     void ReleaseDevice() {
         if (device_ != nullptr) {
-            device_->Release();
+            EXPECT_EQ(device_->Release(), 0u) << "the device outlives its release";
             device_ = nullptr;
         }
     }
