@@ -5,7 +5,10 @@
 // GoogleTest first: Xlib defines macros (None, Bool, Status) that clash with its names.
 #include <gtest/gtest.h>
 
+#include "desktop_entry.h"
 #include "param_case.h"
+#include "running_program.h"
+#include "screenshots.h"
 #include "xharness.h"
 
 #include <X11/extensions/scrnsaver.h>
@@ -26,43 +29,8 @@ const std::string ProgramPath = QUORVEL_EXE;
 const std::string DesktopEntry = QUORVEL_DESKTOP_ENTRY;
 const std::string SegmentMaker = QUORVEL_SEGMENT_MAKER;
 
-std::string Join(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const auto& line : lines) {
-        text.append("  ").append(line).append("\n");
-    }
-    return text;
-}
-
-// The value of a key of the desktop entry's main group, or empty.
-std::string DesktopEntryValue(const std::string& key) {
-    std::ifstream entry(DesktopEntry);
-    for (std::string line; std::getline(entry, line);) {
-        if (line.starts_with(xharness::Concat(key, "="))) {
-            return line.substr(key.size() + 1);
-        }
-    }
-    return {};
-}
-
-// Waits until the window shows the scene exactly; the differences, empty when it does.
-std::vector<std::string> WaitForTriangle(Display* x, Window window) {
-    std::vector<std::string> differences;
-    xharness::WaitUntil(
-        [&] {
-            differences = xharness::CheckTriangle(xharness::CaptureWindow(x, window), 0.0);
-            return differences.empty();
-        },
-        10s);
-    return differences;
-}
-
-// Ends the program with Escape, as a user does, and expects the ordinary exit.
-void EndWithEscape(Display* x, Window window, xharness::ChildProcess& program) {
-    EXPECT_TRUE(xharness::FocusWindow(x, window));
-    xharness::PressKey(x, XK_Escape);
-    EXPECT_EQ(program.WaitExit(30s), 0) << program.CapturedStderr();
-}
+// The scene exactly, as the program draws it at its back buffer's size.
+const testsupport::TriangleWait Exactly = {.edgeTolerance = 0.0};
 
 // --- What the windows tell the window manager ---
 
@@ -86,25 +54,25 @@ TEST_P(WindowIdentity, TellsTheWindowManagerWhoseItIs) {
     environment.emplace_back("DISPLAY", display.Name());
     xharness::ChildProcess program({ProgramPath}, environment);
     Display* x = display.Connection();
-    const auto window = xharness::WaitForMappedWindow(x, c.title, 30s);
-    ASSERT_TRUE(window.has_value()) << program.CapturedStderr();
+    Window window = 0;
+    ASSERT_TRUE(testsupport::FindWindow(x, c.title, program, window));
 
-    const std::string startupClass = DesktopEntryValue("StartupWMClass");
+    const std::string startupClass = testsupport::DesktopEntryValue(DesktopEntry, "StartupWMClass");
     EXPECT_FALSE(startupClass.empty()) << DesktopEntry << " has no StartupWMClass";
-    EXPECT_EQ(xharness::WindowClass(x, *window), startupClass);
-    EXPECT_EQ(xharness::WindowInstanceName(x, *window), "quorvel");
-    EXPECT_EQ(xharness::WindowPid(x, *window), program.Pid());
-    const xharness::SizeLimits limits = xharness::WindowSizeLimits(x, *window);
-    const auto [width, height] = xharness::WindowSize(x, *window);
+    EXPECT_EQ(xharness::WindowClass(x, window), startupClass);
+    EXPECT_EQ(xharness::WindowInstanceName(x, window), "quorvel");
+    EXPECT_EQ(xharness::WindowPid(x, window), program.Pid());
+    const xharness::SizeLimits limits = xharness::WindowSizeLimits(x, window);
+    const auto [width, height] = xharness::WindowSize(x, window);
     const bool fixed = limits.minWidth == width && limits.maxWidth == width &&
                        limits.minHeight == height && limits.maxHeight == height;
     EXPECT_EQ(!fixed, c.resizable) << "limits " << limits.minWidth << "x" << limits.minHeight
                                    << " to " << limits.maxWidth << "x" << limits.maxHeight;
     if (c.resizable) {
-        EXPECT_EQ(xharness::OuterPosition(x, *window), std::pair(80, 80));
+        EXPECT_EQ(xharness::OuterPosition(x, window), std::pair(80, 80));
     }
-    xharness::RequestClose(x, *window);
-    EXPECT_EQ(program.WaitExit(30s), c.resizable ? 0 : 1) << program.CapturedStderr();
+    xharness::RequestClose(x, window);
+    EXPECT_TRUE(testsupport::ExitsWith(program, c.resizable ? 0 : 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, WindowIdentity,
@@ -129,13 +97,13 @@ TEST_P(ErrorBox, GoesAsTheUserDismissesIt) {
     Display* x = display.Connection();
     xharness::ChildProcess program(
         {ProgramPath}, {{"DISPLAY", display.Name()}, {"LIBGL_DRIVERS_PATH", "/nonexistent"}});
-    const auto box = xharness::WaitForMappedWindow(x, "Error", 30s);
-    ASSERT_TRUE(box.has_value()) << program.CapturedStderr();
-    EXPECT_TRUE(xharness::FocusWindow(x, *box));
+    Window box = 0;
+    ASSERT_TRUE(testsupport::FindWindow(x, "Error", program, box));
+    EXPECT_TRUE(xharness::FocusWindow(x, box));
     xharness::PressKey(x, XK_a);
     EXPECT_FALSE(program.WaitExit(300ms).has_value()) << "another key dismissed the box";
-    GetParam().dismiss(x, *box);
-    EXPECT_EQ(program.WaitExit(30s), 1) << program.CapturedStderr();
+    GetParam().dismiss(x, box);
+    EXPECT_TRUE(testsupport::ExitsWith(program, 1));
     EXPECT_FALSE(xharness::AnyMappedWindowTitled(x, "Error"));
 }
 
@@ -203,17 +171,17 @@ TEST_P(SharedMemoryLifetime, NothingOutlivesTheProgramOrAResize) {
     Display* x = display.Connection();
     xharness::ChildProcess program(
         {ProgramPath}, {{"DISPLAY", display.Name()}, {"QUORVEL_PLATFORM_PRESENT", "shm"}});
-    const auto window = xharness::WaitForMappedWindow(x, "Quorvel", 30s);
-    ASSERT_TRUE(window.has_value()) << program.CapturedStderr();
-    ASSERT_TRUE(WaitForTriangle(x, *window).empty());
+    Window window = 0;
+    ASSERT_TRUE(testsupport::FindWindow(x, "Quorvel", program, window));
+    ASSERT_TRUE(testsupport::WaitForTriangle(x, window, Exactly));
     for (int i = 0; i < 8; ++i) {
         const int width = 500 + 37 * i;
         const int height = 400 + 23 * i;
-        xharness::ResizeWindow(x, *window, width, height);
+        xharness::ResizeWindow(x, window, width, height);
         ASSERT_TRUE(xharness::WaitUntil(
             [&] {
-                return xharness::WindowSize(x, *window) == std::pair(width, height) &&
-                       xharness::CheckTriangle(xharness::CaptureWindow(x, *window), 2.0).empty();
+                return xharness::WindowSize(x, window) == std::pair(width, height) &&
+                       xharness::CheckTriangle(xharness::CaptureWindow(x, window), 2.0).empty();
             },
             10s))
             << "resize " << i;
@@ -221,10 +189,11 @@ TEST_P(SharedMemoryLifetime, NothingOutlivesTheProgramOrAResize) {
         EXPECT_EQ(FrameMappings(program.Pid()), 1) << "the program's, after resize " << i;
     }
     if (GetParam().signal == 0) {
-        EndWithEscape(x, *window, program);
+        EXPECT_TRUE(testsupport::EndWithEscape(x, window));
+        EXPECT_TRUE(testsupport::ExitsWith(program, 0));
     } else {
         kill(program.Pid(), GetParam().signal);
-        EXPECT_EQ(program.WaitExit(30s), 128 + GetParam().signal);
+        EXPECT_TRUE(testsupport::ExitsWith(program, 128 + GetParam().signal));
     }
     EXPECT_TRUE(xharness::WaitUntil([&] { return FrameMappings(display.ServerPid()) == 0; }, 10s))
         << "the server still holds the program's memory";
@@ -287,11 +256,11 @@ TEST_P(SharedMemoryReach, ShowsTheProgramsOwnFrames) {
     }
     xharness::ChildProcess program(argv, {{"DISPLAY", name}, {"QUORVEL_PLATFORM_VERBOSE", "1"}});
     Display* x = display.Connection();
-    const auto window = xharness::WaitForMappedWindow(x, "Quorvel", 30s);
-    ASSERT_TRUE(window.has_value()) << program.CapturedStderr();
-    const std::vector<std::string> differences = WaitForTriangle(x, *window);
-    EXPECT_TRUE(differences.empty()) << Join(differences);
-    EndWithEscape(x, *window, program);
+    Window window = 0;
+    ASSERT_TRUE(testsupport::FindWindow(x, "Quorvel", program, window));
+    EXPECT_TRUE(testsupport::WaitForTriangle(x, window, Exactly));
+    EXPECT_TRUE(testsupport::EndWithEscape(x, window));
+    EXPECT_TRUE(testsupport::ExitsWith(program, 0));
     EXPECT_NE(program.CapturedStderr().find(xharness::Concat("Present: ", GetParam().used, "\n")),
               std::string::npos)
         << program.CapturedStderr();
@@ -325,9 +294,9 @@ TEST(ScreenSaver, StartsWhileTheProgramRuns) {
     xharness::VirtualDisplay display;
     Display* x = display.Connection();
     xharness::ChildProcess program({ProgramPath}, {{"DISPLAY", display.Name()}});
-    const auto window = xharness::WaitForMappedWindow(x, "Quorvel", 30s);
-    ASSERT_TRUE(window.has_value()) << program.CapturedStderr();
-    ASSERT_TRUE(WaitForTriangle(x, *window).empty());
+    Window window = 0;
+    ASSERT_TRUE(testsupport::FindWindow(x, "Quorvel", program, window));
+    ASSERT_TRUE(testsupport::WaitForTriangle(x, window, Exactly));
     xharness::ChildProcess xset({"xset", "s", "1", "0"}, {{"DISPLAY", display.Name()}});
     ASSERT_EQ(xset.WaitExit(10s), 0) << xset.CapturedStderr();
     XResetScreenSaver(x);
@@ -335,7 +304,8 @@ TEST(ScreenSaver, StartsWhileTheProgramRuns) {
         << "the screen saver did not start (state " << ScreenSaverState(x) << ")";
     EXPECT_TRUE(program.Running());
     XResetScreenSaver(x);
-    EndWithEscape(x, *window, program);
+    EXPECT_TRUE(testsupport::EndWithEscape(x, window));
+    EXPECT_TRUE(testsupport::ExitsWith(program, 0));
 }
 
 // --- A second X screen ---
@@ -350,12 +320,12 @@ TEST(SecondScreen, HasTheWindowAndGivesTheDesktopFormat) {
     Display* x = XOpenDisplay(second.c_str());
     ASSERT_NE(x, nullptr);
     xharness::ChildProcess program({ProgramPath}, {{"DISPLAY", second}});
-    const auto window = xharness::WaitForMappedWindow(x, "Quorvel", 30s);
-    ASSERT_TRUE(window.has_value()) << "no window on screen 1; " << program.CapturedStderr();
+    Window window = 0;
+    ASSERT_TRUE(testsupport::FindWindow(x, "Quorvel", program, window)) << "on screen 1";
     EXPECT_FALSE(xharness::AnyMappedWindowTitled(display.Connection(), "Quorvel"));
-    const std::vector<std::string> differences = WaitForTriangle(x, *window);
-    EXPECT_TRUE(differences.empty()) << Join(differences);
-    EndWithEscape(x, *window, program);
+    EXPECT_TRUE(testsupport::WaitForTriangle(x, window, Exactly));
+    EXPECT_TRUE(testsupport::EndWithEscape(x, window));
+    EXPECT_TRUE(testsupport::ExitsWith(program, 0));
     XCloseDisplay(x);
 }
 

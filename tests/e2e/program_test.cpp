@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "param_case.h"
+#include "running_program.h"
 #include "screenshots.h"
 #include "xharness.h"
 
@@ -29,14 +30,6 @@ std::vector<std::pair<std::string, std::string>> Environment(const std::string& 
     return {{"DISPLAY", display}};
 }
 
-std::string Join(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const auto& line : lines) {
-        text.append("  ").append(line).append("\n");
-    }
-    return text;
-}
-
 // The program running on its own display, with its window found.
 class Program : public ::testing::Test {
 protected:
@@ -45,10 +38,7 @@ protected:
         auto environment = Environment(display_->Name());
         environment.insert(environment.end(), extraEnvironment_.begin(), extraEnvironment_.end());
         program_.emplace(std::vector<std::string>{ProgramPath}, environment);
-        const auto window = xharness::WaitForMappedWindow(Connection(), "Quorvel", 30s);
-        ASSERT_TRUE(window.has_value()) << "no window titled Quorvel; standard error:\n"
-                                        << program_->CapturedStderr();
-        window_ = *window;
+        ASSERT_TRUE(testsupport::FindWindow(Connection(), "Quorvel", *program_, window_));
     }
 
     void TearDown() override {
@@ -61,40 +51,17 @@ protected:
 
     // Waits until the window shows the image given, within tolerance levels in each channel.
     void ExpectImage(const xharness::Image& expected, int tolerance) {
-        xharness::Image image;
-        std::vector<std::string> differences;
-        xharness::WaitUntil(
-            [&] {
-                image = xharness::CaptureWindow(Connection(), window_);
-                differences = xharness::CompareImages(image, expected, tolerance);
-                return differences.empty();
-            },
-            10s);
-        EXPECT_TRUE(differences.empty())
-            << "the window does not show the image expected:\n"
-            << Join(differences) << "screenshot " << testsupport::SaveScreenshot(image)
-            << ", expected image " << testsupport::SaveScreenshot(expected, ".expected");
+        EXPECT_TRUE(testsupport::WaitForImage(Connection(), window_, expected, tolerance));
     }
 
     // Waits until the window shows the expected image at its current size.
     void ExpectTriangle(double edgeTolerance) {
-        xharness::Image image;
-        std::vector<std::string> differences;
-        xharness::WaitUntil(
-            [&] {
-                image = xharness::CaptureWindow(Connection(), window_);
-                differences = xharness::CheckTriangle(image, edgeTolerance);
-                return differences.empty();
-            },
-            10s);
-        EXPECT_TRUE(differences.empty())
-            << "the window (" << image.width << "x" << image.height
-            << ") does not show the triangle:\n"
-            << Join(differences) << testsupport::SaveFailedScreenshot(image);
+        EXPECT_TRUE(
+            testsupport::WaitForTriangle(Connection(), window_, {.edgeTolerance = edgeTolerance}));
     }
 
     void ExpectExitZeroAndWindowGone() {
-        EXPECT_EQ(program_->WaitExit(30s), 0) << program_->CapturedStderr();
+        EXPECT_TRUE(testsupport::ExitsWith(*program_, 0));
         EXPECT_FALSE(xharness::AnyMappedWindowTitled(Connection(), "Quorvel"));
     }
 
@@ -152,8 +119,7 @@ TEST_F(Program, MaximisedAndRestoredByTheWindowManager) {
     ASSERT_TRUE(xharness::WaitUntil(
         [&] { return xharness::WindowSize(Connection(), window_) == std::pair(640, 480); }, 10s));
     ExpectTriangle(0.0);
-    EXPECT_TRUE(xharness::FocusWindow(Connection(), window_));
-    xharness::PressKey(Connection(), XK_Escape);
+    EXPECT_TRUE(testsupport::EndWithEscape(Connection(), window_));
     ExpectExitZeroAndWindowGone();
 }
 
@@ -245,8 +211,7 @@ TEST_P(ResizedProgram, ShowsTheBackBufferStretchedToEachNewSize) {
     // Back at the back buffer's size, the exact image again.
     xharness::ResizeWindow(Connection(), window_, 640, 480);
     ExpectTriangle(0.0);
-    EXPECT_TRUE(xharness::FocusWindow(Connection(), window_));
-    xharness::PressKey(Connection(), XK_Escape);
+    EXPECT_TRUE(testsupport::EndWithEscape(Connection(), window_));
     ExpectExitZeroAndWindowGone();
 }
 
@@ -298,8 +263,7 @@ TEST_P(LostImage, ComesBackOnceTheWindowCanBeSeenAgain) {
     XSync(x, False);
     ExpectTriangle(0.0);
     XDestroyWindow(x, cover);
-    xharness::FocusWindow(x, window_);
-    xharness::PressKey(x, XK_Escape);
+    testsupport::EndWithEscape(x, window_);
     ExpectExitZeroAndWindowGone();
 }
 
@@ -333,18 +297,12 @@ TEST(RasteriserThreads, NoneUnlessTheUserAsks) {
             unset.emplace_back("LP_NUM_THREADS");
         }
         xharness::ChildProcess program({ProgramPath}, environment, unset);
-        const auto window = xharness::WaitForMappedWindow(display.Connection(), "Quorvel", 30s);
-        ASSERT_TRUE(window.has_value()) << program.CapturedStderr();
-        EXPECT_TRUE(xharness::WaitUntil(
-            [&] {
-                return xharness::CheckTriangle(
-                           xharness::CaptureWindow(display.Connection(), *window))
-                    .empty();
-            },
-            10s));
+        Window window = 0;
+        ASSERT_TRUE(testsupport::FindWindow(display.Connection(), "Quorvel", program, window));
+        EXPECT_TRUE(testsupport::WaitForTriangle(display.Connection(), window));
         EXPECT_EQ(RasteriserThreads(program.Pid()), threads);
-        xharness::RequestClose(display.Connection(), *window);
-        EXPECT_EQ(program.WaitExit(30s), 0);
+        xharness::RequestClose(display.Connection(), window);
+        EXPECT_TRUE(testsupport::ExitsWith(program, 0));
     }
 }
 
@@ -375,28 +333,19 @@ TEST_P(DesktopDepth, EveryPresentShowsTheSameExactTriangle) {
         environment.emplace_back("QUORVEL_PLATFORM_PRESENT", asked);
         environment.emplace_back("QUORVEL_PLATFORM_VERBOSE", "1");
         xharness::ChildProcess program({ProgramPath}, environment);
-        const auto window = xharness::WaitForMappedWindow(display.Connection(), "Quorvel", 30s);
-        ASSERT_TRUE(window.has_value()) << program.CapturedStderr();
+        Window window = 0;
+        ASSERT_TRUE(testsupport::FindWindow(display.Connection(), "Quorvel", program, window));
         xharness::Image image;
-        std::vector<std::string> differences;
-        xharness::WaitUntil(
-            [&] {
-                image = xharness::CaptureWindow(display.Connection(), *window);
-                differences = xharness::CheckTriangle(image, 0.0);
-                return differences.empty();
-            },
-            10s);
-        EXPECT_TRUE(differences.empty())
-            << Join(differences)
-            << testsupport::SaveFailedScreenshot(image, xharness::Concat("-", asked));
+        EXPECT_TRUE(testsupport::WaitForTriangle(
+            display.Connection(), window,
+            {.edgeTolerance = 0.0, .suffix = xharness::Concat("-", asked), .shot = &image}));
         if (first) {
             EXPECT_TRUE(image.pixels == first->pixels) << "differs from the first way's image";
         } else {
             first = image;
         }
-        EXPECT_TRUE(xharness::FocusWindow(display.Connection(), *window));
-        xharness::PressKey(display.Connection(), XK_Escape);
-        EXPECT_EQ(program.WaitExit(30s), 0);
+        EXPECT_TRUE(testsupport::EndWithEscape(display.Connection(), window));
+        EXPECT_TRUE(testsupport::ExitsWith(program, 0));
         EXPECT_NE(program.CapturedStderr().find(xharness::Concat("Present: ", used, "\n")),
                   std::string::npos)
             << program.CapturedStderr();
@@ -431,11 +380,11 @@ TEST_P(UnusableDesktopDepth, ShowsTheMessageAndExitsWithOne) {
     const auto& [name, depth, message] = GetParam();
     xharness::VirtualDisplay display(1280, 1024, depth);
     xharness::ChildProcess program({ProgramPath}, Environment(display.Name()));
-    const auto box = xharness::WaitForMappedWindow(display.Connection(), "Error", 30s);
-    ASSERT_TRUE(box.has_value()) << program.CapturedStderr();
+    Window box = 0;
+    ASSERT_TRUE(testsupport::FindWindow(display.Connection(), "Error", program, box));
     EXPECT_FALSE(xharness::AnyMappedWindowTitled(display.Connection(), "Quorvel"));
-    xharness::RequestClose(display.Connection(), *box);
-    EXPECT_EQ(program.WaitExit(30s), 1);
+    xharness::RequestClose(display.Connection(), box);
+    EXPECT_TRUE(testsupport::ExitsWith(program, 1));
     EXPECT_NE(program.CapturedStderr().find(xharness::Concat("Error: ", message, "\n")),
               std::string::npos)
         << program.CapturedStderr();
@@ -451,7 +400,7 @@ TEST(StartupFailure, NoDisplayPrintsTheMessageAndExitsWithOne) {
     // No display at all: no box can be shown, so standard error carries the message (and
     // after it the platform's reason).
     xharness::ChildProcess program({ProgramPath}, Environment(""), {"DISPLAY", "WAYLAND_DISPLAY"});
-    EXPECT_EQ(program.WaitExit(30s), 1);
+    EXPECT_TRUE(testsupport::ExitsWith(program, 1));
     EXPECT_EQ(program.CapturedStderr().substr(0, ErrorLine.size()), ErrorLine);
 }
 
@@ -462,13 +411,13 @@ TEST(StartupFailure, NoOpenGLShowsTheMessageBoxButNeverTheWindow) {
     xharness::ChildProcess program({ProgramPath}, environment);
 
     // The modal box, titled with the caption, waits for the user.
-    const auto box = xharness::WaitForMappedWindow(display.Connection(), "Error", 30s);
-    ASSERT_TRUE(box.has_value()) << program.CapturedStderr();
+    Window box = 0;
+    ASSERT_TRUE(testsupport::FindWindow(display.Connection(), "Error", program, box));
     EXPECT_FALSE(xharness::AnyMappedWindowTitled(display.Connection(), "Quorvel"));
     EXPECT_FALSE(program.WaitExit(200ms).has_value()) << "the box did not wait for the user";
-    xharness::RequestClose(display.Connection(), *box);
+    xharness::RequestClose(display.Connection(), box);
 
-    EXPECT_EQ(program.WaitExit(30s), 1);
+    EXPECT_TRUE(testsupport::ExitsWith(program, 1));
     EXPECT_FALSE(xharness::AnyMappedWindowTitled(display.Connection(), "Quorvel"));
     // Mesa may add its own warnings about the missing driver; the message is a line of its own.
     EXPECT_NE(

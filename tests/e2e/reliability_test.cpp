@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "param_case.h"
+#include "running_program.h"
+#include "screenshots.h"
 #include "xharness.h"
 
 #include <X11/extensions/XTest.h>
@@ -90,16 +92,13 @@ protected:
         extra.emplace_back("DISPLAY", display_->Name());
         extra.emplace_back("QUORVEL_PLATFORM_FRAME_LOG", frames_.Path());
         program_.emplace(std::vector<std::string>{ProgramPath}, extra);
-        const auto window = xharness::WaitForMappedWindow(Connection(), "Quorvel", 30s);
-        ASSERT_TRUE(window.has_value()) << program_->CapturedStderr();
-        window_ = *window;
+        ASSERT_TRUE(testsupport::FindWindow(Connection(), "Quorvel", *program_, window_));
     }
 
     void TearDown() override {
         if (program_ && program_->Running()) {
-            EXPECT_TRUE(xharness::FocusWindow(Connection(), window_));
-            xharness::PressKey(Connection(), XK_Escape);
-            EXPECT_EQ(program_->WaitExit(30s), 0) << program_->CapturedStderr();
+            EXPECT_TRUE(testsupport::EndWithEscape(Connection(), window_));
+            EXPECT_TRUE(testsupport::ExitsWith(*program_, 0));
         }
     }
 
@@ -275,14 +274,14 @@ TEST_F(Running, AltEscapeIsNotEscapeButShiftEscapeIs) {
     EXPECT_FALSE(program_->WaitExit(1s).has_value()) << "Alt+Escape closed the window";
     EXPECT_TRUE(DrawsAgainAfter(FrameCount()));
     PressWithModifier(Connection(), XK_Shift_L, XK_Escape);
-    EXPECT_EQ(program_->WaitExit(30s), 0) << program_->CapturedStderr();
+    EXPECT_TRUE(testsupport::ExitsWith(*program_, 0));
 }
 
 TEST_F(Running, AltF4ClosesItAsOnThePlatform) {
     ASSERT_NO_FATAL_FAILURE(Start());
     EXPECT_TRUE(xharness::FocusWindow(Connection(), window_));
     PressWithModifier(Connection(), XK_Alt_L, XK_F4);
-    EXPECT_EQ(program_->WaitExit(30s), 0) << program_->CapturedStderr();
+    EXPECT_TRUE(testsupport::ExitsWith(*program_, 0));
     EXPECT_FALSE(xharness::AnyMappedWindowTitled(Connection(), "Quorvel"));
 }
 
@@ -390,11 +389,10 @@ TEST_P(ClosedStandardStreams, StillGiveTheWindowAndAnOrdinaryExit) {
     // were that the first descriptor free.
     BareProcess program(GetParam().streams,
                         {xharness::Concat("DISPLAY=", display.Name()), "vblank_mode=0"});
-    const auto window = xharness::WaitForMappedWindow(display.Connection(), "Quorvel", 20s);
-    ASSERT_TRUE(window.has_value()) << "no window";
-    EXPECT_TRUE(xharness::FocusWindow(display.Connection(), *window));
-    xharness::PressKey(display.Connection(), XK_Escape);
-    EXPECT_EQ(program.WaitExit(30s), 0);
+    Window window = 0;
+    ASSERT_TRUE(testsupport::FindWindow(display.Connection(), "Quorvel", program, window, 20s));
+    EXPECT_TRUE(testsupport::EndWithEscape(display.Connection(), window));
+    EXPECT_TRUE(testsupport::ExitsWith(program, 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -422,11 +420,11 @@ TEST_P(BrokenStandardError, NeitherKillsNorStopsTheProgramAtAStartupFailure) {
     }
     BareProcess program(streams, environment);
     if (withDisplay) {
-        const auto box = xharness::WaitForMappedWindow(display->Connection(), "Error", 20s);
-        ASSERT_TRUE(box.has_value()) << "no box; exit " << program.WaitExit(0ms).value_or(-1);
-        xharness::RequestClose(display->Connection(), *box);
+        Window box = 0;
+        ASSERT_TRUE(testsupport::FindWindow(display->Connection(), "Error", program, box, 20s));
+        xharness::RequestClose(display->Connection(), box);
     }
-    EXPECT_EQ(program.WaitExit(20s), 1);
+    EXPECT_TRUE(testsupport::ExitsWith(program, 1, 20s));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -468,11 +466,11 @@ TEST_P(SignalWithBox, TakesTheBoxWithTheProgram) {
     xharness::VirtualDisplay display;
     xharness::ChildProcess program(
         {ProgramPath}, {{"DISPLAY", display.Name()}, {"LIBGL_DRIVERS_PATH", "/nonexistent"}});
-    ASSERT_TRUE(xharness::WaitForMappedWindow(display.Connection(), "Error", 30s).has_value())
-        << program.CapturedStderr();
+    Window box = 0;
+    ASSERT_TRUE(testsupport::FindWindow(display.Connection(), "Error", program, box));
     const std::vector<pid_t> children = ChildrenOf(program.Pid());
     kill(program.Pid(), GetParam().signal);
-    EXPECT_EQ(program.WaitExit(10s), 128 + GetParam().signal);
+    EXPECT_TRUE(testsupport::ExitsWith(program, 128 + GetParam().signal, 10s));
     EXPECT_TRUE(xharness::WaitUntil(
         [&] { return !xharness::AnyMappedWindowTitled(display.Connection(), "Error"); }, 10s))
         << "the box stayed on the display";
@@ -509,27 +507,19 @@ TEST_P(DriverColourFormat, IsRequiredOfTheDevice) {
     environment.emplace_back("DISPLAY", display.Name());
     xharness::ChildProcess program({ProgramPath}, environment);
     if (GetParam().drawn) {
-        const auto window = xharness::WaitForMappedWindow(display.Connection(), "Quorvel", 30s);
-        ASSERT_TRUE(window.has_value()) << program.CapturedStderr();
-        std::vector<std::string> differences;
-        xharness::WaitUntil(
-            [&] {
-                differences = xharness::CheckTriangle(
-                    xharness::CaptureWindow(display.Connection(), *window), 0.0);
-                return differences.empty();
-            },
-            10s);
-        EXPECT_TRUE(differences.empty()) << differences.front();
-        EXPECT_TRUE(xharness::FocusWindow(display.Connection(), *window));
-        xharness::PressKey(display.Connection(), XK_Escape);
-        EXPECT_EQ(program.WaitExit(30s), 0);
+        Window window = 0;
+        ASSERT_TRUE(testsupport::FindWindow(display.Connection(), "Quorvel", program, window));
+        EXPECT_TRUE(
+            testsupport::WaitForTriangle(display.Connection(), window, {.edgeTolerance = 0.0}));
+        EXPECT_TRUE(testsupport::EndWithEscape(display.Connection(), window));
+        EXPECT_TRUE(testsupport::ExitsWith(program, 0));
         return;
     }
-    const auto box = xharness::WaitForMappedWindow(display.Connection(), "Error", 30s);
-    ASSERT_TRUE(box.has_value()) << program.CapturedStderr();
+    Window box = 0;
+    ASSERT_TRUE(testsupport::FindWindow(display.Connection(), "Error", program, box));
     EXPECT_FALSE(xharness::AnyMappedWindowTitled(display.Connection(), "Quorvel"));
-    xharness::RequestClose(display.Connection(), *box);
-    EXPECT_EQ(program.WaitExit(30s), 1);
+    xharness::RequestClose(display.Connection(), box);
+    EXPECT_TRUE(testsupport::ExitsWith(program, 1));
     const std::string text = FromMessageOn(program.CapturedStderr(), NoDevice);
     EXPECT_EQ(text.substr(0, NoDevice.size() + 8), NoDevice + "Reason: ") << text;
     EXPECT_NE(text.find("BGRA"), std::string::npos) << text;
@@ -580,11 +570,11 @@ TEST_P(StartupFailureReason, FollowsTheMessageOnALineOfItsOwn) {
     }
     xharness::ChildProcess program({ProgramPath}, environment, unset);
     if (display) {
-        const auto box = xharness::WaitForMappedWindow(display->Connection(), "Error", 30s);
-        ASSERT_TRUE(box.has_value()) << program.CapturedStderr();
-        xharness::RequestClose(display->Connection(), *box);
+        Window box = 0;
+        ASSERT_TRUE(testsupport::FindWindow(display->Connection(), "Error", program, box));
+        xharness::RequestClose(display->Connection(), box);
     }
-    EXPECT_EQ(program.WaitExit(30s), 1);
+    EXPECT_TRUE(testsupport::ExitsWith(program, 1));
     const std::string text = FromMessageOn(program.CapturedStderr(), c.message);
     const std::string expected = c.message + "Reason: " + c.reason;
     EXPECT_EQ(text.substr(0, expected.size()), expected) << text;

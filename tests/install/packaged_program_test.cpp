@@ -5,9 +5,10 @@
 // names, so that task bars put the window under the program's entry.
 #include <gtest/gtest.h>
 
+#include "desktop_entry.h"
+#include "running_program.h"
+#include "screenshots.h"
 #include "xharness.h"
-
-#include <X11/keysym.h>
 
 #include <algorithm>
 #include <array>
@@ -244,16 +245,6 @@ bool IsSharedObject(const std::string& path) {
     return path.find(".so") != std::string::npos;
 }
 
-std::string DesktopKey(const fs::path& desktop, const std::string& key) {
-    std::ifstream in(desktop);
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind(xharness::Concat(key, "="), 0) == 0) {
-            return line.substr(key.size() + 1);
-        }
-    }
-    return "";
-}
-
 // Unpacks the program's package, runs it on a private display until it draws, and keeps what
 // the tests look at: the libraries it mapped and its window's class.
 class PackagedProgram : public ::testing::Test {
@@ -289,28 +280,23 @@ protected:
         xharness::VirtualDisplay display;
         xharness::ChildProcess program({(root / "usr/bin/quorvel").string()},
                                        {{"DISPLAY", display.Name()}});
-        const auto window = xharness::WaitForMappedWindow(display.Connection(), "Quorvel", 30s);
-        if (!window) {
-            problem_ = xharness::Concat("the packaged program showed no window: ",
-                                        program.CapturedStderr());
+        Window window = 0;
+        const auto found =
+            testsupport::FindWindow(display.Connection(), "Quorvel", program, window);
+        if (!found) {
+            problem_ = xharness::Concat("the packaged program showed no window: ", found.message());
             return;
         }
         // Once a frame is on the window, the drivers are loaded.
-        const bool drawn = xharness::WaitUntil(
-            [&] {
-                return xharness::CheckTriangle(
-                           xharness::CaptureWindow(display.Connection(), *window))
-                    .empty();
-            },
-            15s);
+        const auto drawn =
+            testsupport::WaitForTriangle(display.Connection(), window, {.timeout = 15s});
         mapped_ = MappedFiles(program.Pid());
-        windowClass_ = xharness::WindowClass(display.Connection(), *window);
-        xharness::FocusWindow(display.Connection(), *window);
-        xharness::PressKey(display.Connection(), XK_Escape);
+        windowClass_ = xharness::WindowClass(display.Connection(), window);
+        testsupport::EndWithEscape(display.Connection(), window);
         exitCode_ = program.WaitExit(15s);
         if (!drawn) {
-            problem_ = xharness::Concat("the packaged program drew no triangle: ",
-                                        program.CapturedStderr());
+            problem_ = xharness::Concat("the packaged program drew no triangle: ", drawn.message(),
+                                        "\nstandard error:\n", program.CapturedStderr());
         }
     }
 
@@ -372,7 +358,7 @@ TEST_F(PackagedProgram, EveryLibraryItLoadsComesFromWhatItsDependsReach) {
 }
 
 TEST_F(PackagedProgram, WindowClassIsTheDesktopEntrysStartupWMClass) {
-    const std::string startupClass = DesktopKey(desktop_, "StartupWMClass");
+    const std::string startupClass = testsupport::DesktopEntryValue(desktop_, "StartupWMClass");
     EXPECT_FALSE(startupClass.empty()) << desktop_ << " has no StartupWMClass";
     EXPECT_EQ(windowClass_, startupClass);
 }

@@ -4,6 +4,8 @@
 // entry, run silently, leaves nothing behind: no files, no shortcut, no registry entry.
 #include <gtest/gtest.h>
 
+#include "running_program.h"
+#include "screenshots.h"
 #include "test_window_manager.h"
 #include "xharness.h"
 
@@ -202,19 +204,12 @@ TEST_F(WindowsInstaller, InstallsStartsFromTheStartMenuAndUninstallsWithoutTrace
         ChildProcess program(
             {WineRun, Prefix.string(), "start", "/wait", "/unix", shortcut->string()},
             {{"DISPLAY", display_.Name()}, {"WINEPREFIX", Prefix.string()}});
-        const auto window = xharness::WaitForMappedWindow(conn(), "Quorvel", 120s);
-        ASSERT_TRUE(window) << "no \"Quorvel\" window appeared; Wine said:\n"
-                            << program.CapturedStderr();
-        std::vector<std::string> problems;
-        EXPECT_TRUE(xharness::WaitUntil(
-            [&] {
-                problems = xharness::CheckTriangle(xharness::CaptureWindow(conn(), *window));
-                return problems.empty();
-            },
-            15s))
-            << "the installed program's window does not show the scene: " << problems.front();
-        xharness::RequestClose(conn(), *window);
-        EXPECT_EQ(program.WaitExit(30s), 0) << program.CapturedStderr();
+        Window window = 0;
+        ASSERT_TRUE(testsupport::FindWindow(conn(), "Quorvel", program, window, 120s));
+        EXPECT_TRUE(testsupport::WaitForTriangle(conn(), window, {.timeout = 15s}))
+            << "the installed program's window";
+        xharness::RequestClose(conn(), window);
+        EXPECT_TRUE(testsupport::ExitsWith(program, 0));
     }
     ASSERT_TRUE(WineDone());
 

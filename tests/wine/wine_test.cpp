@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "image_compare.h"
+#include "running_program.h"
 #include "screenshots.h"
 #include "test_window_manager.h"
 #include "xharness.h"
@@ -92,29 +93,17 @@ protected:
     // Waits for the main window and for a frame in it that matches the expected scene; fails
     // the test (saving the screenshot) when none does.
     std::optional<Window> WaitForScene(ChildProcess& program, Image& shot) {
-        const auto window = xharness::WaitForMappedWindow(Connection(), "Quorvel", LaunchTimeout);
-        if (!window) {
-            ADD_FAILURE() << "no \"Quorvel\" window appeared; Wine said:\n"
-                          << program.CapturedStderr();
+        Window window = 0;
+        const auto found =
+            testsupport::FindWindow(Connection(), "Quorvel", program, window, LaunchTimeout);
+        EXPECT_TRUE(found);
+        if (!found) {
             return std::nullopt;
         }
-        std::vector<std::string> problems;
-        const bool drawn = xharness::WaitUntil(
-            [&] {
-                shot = xharness::CaptureWindow(Connection(), *window);
-                problems = xharness::CheckTriangle(shot);
-                return problems.empty();
-            },
-            FrameTimeout);
+        const auto drawn = testsupport::WaitForTriangle(Connection(), window,
+                                                        {.timeout = FrameTimeout, .shot = &shot});
+        EXPECT_TRUE(drawn);
         if (!drawn) {
-            std::string list;
-            for (const auto& problem : problems) {
-                list += "  " + problem + "\n";
-            }
-            ADD_FAILURE() << "the client area does not show the scene (" << shot.width << "x"
-                          << shot.height << "), " << testsupport::SaveFailedScreenshot(shot)
-                          << ":\n"
-                          << list;
             return std::nullopt;
         }
         return window;
@@ -139,9 +128,8 @@ TEST_F(WineProgram, ShowsTheSceneAndEscapeEndsWithZero) {
               << std::chrono::duration_cast<std::chrono::milliseconds>(firstFrame).count()
               << " ms after launch, client area " << shot.width << "x" << shot.height << "\n";
 
-    xharness::FocusWindow(Connection(), *window);
-    xharness::PressKey(Connection(), XK_Escape);
-    EXPECT_EQ(program->WaitExit(ExitTimeout), 0) << program->CapturedStderr();
+    testsupport::EndWithEscape(Connection(), *window);
+    EXPECT_TRUE(testsupport::ExitsWith(*program, 0, ExitTimeout));
 }
 
 TEST_F(WineProgram, CloseRequestEndsWithZero) {
@@ -156,7 +144,7 @@ TEST_F(WineProgram, CloseRequestEndsWithZero) {
     EXPECT_TRUE(xharness::CheckTriangle(xharness::CaptureWindow(Connection(), *window)).empty());
 
     xharness::RequestClose(Connection(), *window);
-    EXPECT_EQ(program->WaitExit(ExitTimeout), 0) << program->CapturedStderr();
+    EXPECT_TRUE(testsupport::ExitsWith(*program, 0, ExitTimeout));
     EXPECT_FALSE(xharness::AnyMappedWindowTitled(Connection(), "Quorvel"));
 }
 
@@ -219,18 +207,16 @@ TEST_F(WineProgram, ShowsTheSameImageAsTheNativeBuild) {
         auto program = Launch();
         const auto window = WaitForScene(*program, wineShot);
         ASSERT_TRUE(window);
-        xharness::FocusWindow(Connection(), *window);
-        xharness::PressKey(Connection(), XK_Escape);
-        ASSERT_EQ(program->WaitExit(ExitTimeout), 0);
+        testsupport::EndWithEscape(Connection(), *window);
+        ASSERT_TRUE(testsupport::ExitsWith(*program, 0, ExitTimeout));
     }
     Image nativeShot;
     {
         ChildProcess program({QUORVEL_NATIVE_EXE}, {{"DISPLAY", display_.Name()}});
         const auto window = WaitForScene(program, nativeShot);
         ASSERT_TRUE(window);
-        xharness::FocusWindow(Connection(), *window);
-        xharness::PressKey(Connection(), XK_Escape);
-        ASSERT_EQ(program.WaitExit(ExitTimeout), 0) << program.CapturedStderr();
+        testsupport::EndWithEscape(Connection(), *window);
+        ASSERT_TRUE(testsupport::ExitsWith(program, 0, ExitTimeout));
     }
 
     const testsupport::SceneComparison comparison =
