@@ -57,8 +57,9 @@ std::vector<bool> NearOutline(const std::vector<std::uint32_t>& pixels, int widt
 SceneComparison CompareScenes(const xharness::Image& a, const xharness::Image& b) {
     SceneComparison result;
     if (a.width <= 0 || a.height <= 0 || b.width <= 0 || b.height <= 0) {
+        // Nothing to compare counts as every pixel different, whichever image is the empty one.
         result.differingShare = result.clearlyDifferingShare = 1.0;
-        result.awayFromEdges = a.width * a.height;
+        result.awayFromEdges = std::max({a.width * a.height, b.width * b.height, 1});
         return result;
     }
     // b on a's grid.

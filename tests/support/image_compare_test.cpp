@@ -57,6 +57,8 @@ TEST(CompareScenes, SamplesAnImageOfAnotherSizeOnTheFirstOnesGrid) {
     }
     EXPECT_EQ(CompareScenes(Square(0x804020), big).awayFromEdges, 0);
     EXPECT_GT(CompareScenes(Square(0x804020), xharness::Image{}).awayFromEdges, 0);
+    EXPECT_GT(CompareScenes(xharness::Image{}, Square(0x804020)).awayFromEdges, 0);
+    EXPECT_GT(CompareScenes(xharness::Image{}, xharness::Image{}).awayFromEdges, 0);
 }
 
 } // namespace
