@@ -13,9 +13,9 @@
 #include "d3d8_device.h"
 #include "formats.h"
 #include "gl.h"
-#include "present_x11.h"
 #include "reason.h"
 #include "video.h"
+#include "x11_visuals.h"
 
 namespace platform {
 namespace {
@@ -159,8 +159,7 @@ public:
         if (p.BackBufferCount == 0) {
             p.BackBufferCount = 1;
         }
-        return platform::CreateDevice(this, window, p, desktop.RefreshRate,
-                                      ppReturnedDeviceInterface);
+        return MakeDevice(this, window, p, desktop.RefreshRate, ppReturnedDeviceInterface);
     }
 
 private:

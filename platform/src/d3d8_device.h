@@ -7,10 +7,9 @@
 
 namespace platform {
 
-// Makes the device for CreateDevice once the arguments have been checked; the device takes a
-// reference on owner and a use of the window.
-HRESULT CreateDevice(IDirect3D8* owner, WindowRecord* window,
-                     const D3DPRESENT_PARAMETERS& parameters, UINT refreshRate,
-                     IDirect3DDevice8** device);
+// Makes the device for IDirect3D8::CreateDevice once the arguments have been checked; the device
+// takes a reference on owner and a use of the window.
+HRESULT MakeDevice(IDirect3D8* owner, WindowRecord* window, const D3DPRESENT_PARAMETERS& parameters,
+                   UINT refreshRate, IDirect3DDevice8** device);
 
 } // namespace platform

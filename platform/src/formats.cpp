@@ -6,15 +6,9 @@ namespace {
 constexpr ColourFormat ColourFormats[] = {
     // X8R8G8B8's unused byte is kept as the texture's alpha, so that its four-byte pixels are
     // stored as they lie.
-    {D3DFMT_X8R8G8B8, GL_RGBA, GL_BGRA, GL_UNSIGNED_BYTE},
-    {D3DFMT_A8R8G8B8, GL_RGBA, GL_BGRA, GL_UNSIGNED_BYTE},
-    {D3DFMT_R5G6B5, GL_RGB, GL_RGB, GL_UNSIGNED_SHORT_5_6_5},
-};
-
-constexpr PixelLayout PixelLayouts[] = {
-    {32, 0xFF0000, 0xFF00, 0xFF, D3DFMT_X8R8G8B8, GL_BGRA, GL_UNSIGNED_BYTE},
-    {16, 0xF800, 0x7E0, 0x1F, D3DFMT_R5G6B5, GL_RGB, GL_UNSIGNED_SHORT_5_6_5},
-    {32, 0x3FF00000, 0xFFC00, 0x3FF, D3DFMT_X8R8G8B8, GL_BGRA, GL_UNSIGNED_INT_2_10_10_10_REV},
+    {D3DFMT_X8R8G8B8, GL_RGBA, GL_BGRA, GL_UNSIGNED_BYTE, 4},
+    {D3DFMT_A8R8G8B8, GL_RGBA, GL_BGRA, GL_UNSIGNED_BYTE, 4},
+    {D3DFMT_R5G6B5, GL_RGB, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2},
 };
 
 constexpr DepthFormat DepthFormatTable[] = {
@@ -28,17 +22,6 @@ constexpr DepthFormat DepthFormatTable[] = {
 const ColourFormat* FindColourFormat(D3DFORMAT format) {
     for (const ColourFormat& entry : ColourFormats) {
         if (entry.format == format) {
-            return &entry;
-        }
-    }
-    return nullptr;
-}
-
-const PixelLayout* FindPixelLayout(int bitsPerPixel, unsigned long redMask, unsigned long greenMask,
-                                   unsigned long blueMask) {
-    for (const PixelLayout& entry : PixelLayouts) {
-        if (entry.bitsPerPixel == bitsPerPixel && entry.redMask == redMask &&
-            entry.greenMask == greenMask && entry.blueMask == blueMask) {
             return &entry;
         }
     }

@@ -10,29 +10,16 @@
 
 namespace platform {
 
-// A back-buffer format, and how a back buffer of it is stored as a texture of
-// this internal format, made with pixel data of this format and type. The data layout is the
-// format's own (B, G, R, A bytes for X8R8G8B8), which lets the driver store the texture like a
-// window's buffer.
+// A back-buffer format, and how a back buffer of it is stored as a texture of this internal
+// format, made and read with pixel data of this format and type, bytesPerPixel a pixel. The data
+// layout is the format's own (B, G, R, A bytes for X8R8G8B8), which lets the driver store the
+// texture like a window's buffer.
 struct ColourFormat {
     D3DFORMAT format;
     GLenum internalFormat;
     GLenum pixelFormat;
     GLenum pixelType;
-};
-
-// A layout of a window's pixels on the X display (bits per pixel and where each channel lies,
-// in the client's byte order), the desktop format reported for it, and how a back buffer is read
-// into an image of that layout. Direct3D 8 has no ten-bit display format: a desktop of ten bits a
-// channel is reported as X8R8G8B8, and its back buffer is widened to ten bits when presented.
-struct PixelLayout {
-    int bitsPerPixel;
-    unsigned long redMask;
-    unsigned long greenMask;
-    unsigned long blueMask;
-    D3DFORMAT desktopFormat;
-    GLenum readFormat;
-    GLenum readType;
+    int bytesPerPixel;
 };
 
 // A depth format and the OpenGL renderbuffer format with exactly its bits.
@@ -44,10 +31,6 @@ struct DepthFormat {
 
 // The entry of a Direct3D colour format, or null when the stand-in provides none for it.
 const ColourFormat* FindColourFormat(D3DFORMAT format);
-// The layout with these bits per pixel and channel masks, or null when the stand-in cannot
-// show images in it (palettes, 15-bit and other layouts).
-const PixelLayout* FindPixelLayout(int bitsPerPixel, unsigned long redMask, unsigned long greenMask,
-                                   unsigned long blueMask);
 // Every depth format the stand-in can provide, in the order the driver is probed.
 std::span<const DepthFormat> DepthFormats();
 // The entry of a Direct3D depth format, or null (formats with stencil are not provided).

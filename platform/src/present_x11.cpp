@@ -9,41 +9,14 @@
 #include <xcb/shm.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "gl.h"
-#include "x11_window.h"
+#include "x11_visuals.h"
 
 namespace platform {
 namespace {
-
-// The layout of a visual: its masks, and the bits per pixel the display stores its depth in.
-const PixelLayout* LayoutOf(Display* display, const Visual* visual, int depth) {
-    if (ImageByteOrder(display) != LSBFirst) {
-        return nullptr; // images are written in this machine's byte order
-    }
-    int count = 0;
-    XPixmapFormatValues* formats = XListPixmapFormats(display, &count);
-    int bitsPerPixel = 0;
-    for (int i = 0; i < count; ++i) {
-        if (formats[i].depth == depth) {
-            bitsPerPixel = formats[i].bits_per_pixel;
-        }
-    }
-    XFree(formats);
-    if (visual == nullptr || visual->c_class != TrueColor) {
-        return nullptr;
-    }
-    return FindPixelLayout(bitsPerPixel, visual->red_mask, visual->green_mask, visual->blue_mask);
-}
-
-// Sets GL's pack row length to the image's, in pixels.
-void PackRows(const XImage& image) {
-    gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
-    gl.PixelStorei(GL_PACK_ROW_LENGTH, image.bytes_per_line / (image.bits_per_pixel / 8));
-}
 
 class PresenterBase : public ImagePresenter {
 public:
@@ -57,13 +30,11 @@ public:
     PresenterBase& operator=(const PresenterBase&) = delete;
 
 protected:
-    bool Read(XImage* image, int width, int height) {
-        if (image->bytes_per_line != packedLine_) {
-            PackRows(*image);
-            packedLine_ = image->bytes_per_line;
-        }
+    // Reads the current read framebuffer into the image, row by row at the image's own pitch.
+    void Read(XImage* image, int width, int height) {
+        gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+        gl.PixelStorei(GL_PACK_ROW_LENGTH, image->bytes_per_line / (image->bits_per_pixel / 8));
         gl.ReadPixels(0, 0, width, height, layout_.readFormat, layout_.readType, image->data);
-        return true;
     }
 
     Display* display_;
@@ -71,7 +42,6 @@ protected:
     XVisualInfo visual_;
     const PixelLayout& layout_;
     GC gc_;
-    int packedLine_ = -1;
 };
 
 // Images through the X connection: Xlib copies each into its requests before returning.
@@ -263,32 +233,8 @@ std::string SharedMemoryObstacle(Display* display) {
 
 } // namespace
 
-void NotePresent(const std::string& text) {
-    std::fprintf(stderr, "Present: %s\n", text.c_str());
-}
-
-const PixelLayout* DesktopLayout(SDL_Window* window) {
-    X11Window native;
-    if (!X11WindowOf(window, &native)) {
-        return nullptr;
-    }
-    const int screen = DefaultScreen(native.display);
-    return LayoutOf(native.display, DefaultVisual(native.display, screen),
-                    DefaultDepth(native.display, screen));
-}
-
-const PixelLayout* WindowLayout(SDL_Window* window) {
-    X11Window native;
-    XWindowAttributes attributes{};
-    if (!X11WindowOf(window, &native) ||
-        XGetWindowAttributes(native.display, native.window, &attributes) == 0) {
-        return nullptr;
-    }
-    return LayoutOf(native.display, attributes.visual, attributes.depth);
-}
-
-std::unique_ptr<ImagePresenter> MakeImagePresenter(SDL_Window* window, bool shared, bool verbose,
-                                                   std::string* note) {
+std::unique_ptr<ImagePresenter> MakeX11Presenter(SDL_Window* window, bool shared, bool verbose,
+                                                 std::string* note) {
     X11Window native;
     XWindowAttributes attributes{};
     if (!X11WindowOf(window, &native) ||
