@@ -3,9 +3,7 @@
 // OpenGL driver when it was created.
 #include <d3d8.h>
 
-#include <cstdio>
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -182,23 +180,26 @@ private:
 
 // Finds out whether OpenGL can be had on the display, and which depth formats it gives. The
 // context is the program's window's own when it has one (the device draws with it later);
-// otherwise a hidden window is made for the purpose and destroyed again.
+// otherwise a hidden window is made for the purpose with a context of its own, and both are
+// destroyed again.
 bool ProbeOpenGL(DepthSupport* depth, const PixelLayout** desktop, std::string* error) {
     WindowRecord* window = FirstLiveWindow();
-    WindowRecord probe;
+    SDL_Window* probe = nullptr;
     if (window == nullptr) {
-        probe.sdl = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
-        if (probe.sdl == nullptr) {
+        probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
+        if (probe == nullptr) {
             *error = std::string("no OpenGL window could be made on the display (") +
                      SDL_GetError() + ")";
             return false;
         }
-        window = &probe;
     }
-    *desktop = DesktopLayout(window->sdl);
-    bool ok = MakeContextCurrent(window, error);
+    *desktop = DesktopLayout(window != nullptr ? window->sdl : probe);
+    // A new context is current on its window.
+    SDL_GLContext probeContext = probe != nullptr ? SDL_GL_CreateContext(probe) : nullptr;
+    bool ok = window != nullptr ? MakeContextCurrent(window, error) : probeContext != nullptr;
     if (!ok) {
-        *error = "no OpenGL context could be made on the display (" + *error + ")";
+        *error = "no OpenGL context could be made on the display (" +
+                 (window != nullptr ? *error : std::string(SDL_GetError())) + ")";
     }
     if (ok && !LoadGl(error)) {
         ok = false;
@@ -210,12 +211,12 @@ bool ProbeOpenGL(DepthSupport* depth, const PixelLayout** desktop, std::string* 
             }
         }
     }
-    if (window == &probe) {
+    if (probe != nullptr) {
         SDL_GL_MakeCurrent(nullptr, nullptr);
-        if (probe.context != nullptr) {
-            SDL_GL_DeleteContext(probe.context);
+        if (probeContext != nullptr) {
+            SDL_GL_DeleteContext(probeContext);
         }
-        SDL_DestroyWindow(probe.sdl);
+        SDL_DestroyWindow(probe);
     }
     return ok;
 }
