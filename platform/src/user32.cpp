@@ -70,7 +70,8 @@ LRESULT Send(WindowRecord* window, UINT message, WPARAM wParam, LPARAM lParam) {
     return window->procedure(window->handle, message, wParam, lParam);
 }
 
-void DestroyWindow(WindowRecord* window) {
+// What the default procedure does on WM_CLOSE.
+void DestroyOnClose(WindowRecord* window) {
     // Hidden first, then told, as the platform does; its queued messages go with it.
     if (window->sdl != nullptr) {
         SDL_HideWindow(window->sdl);
@@ -344,7 +345,7 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     }
     switch (Msg) {
     case WM_CLOSE:
-        DestroyWindow(window);
+        DestroyOnClose(window);
         return 0;
     case WM_SYSKEYDOWN:
         // Alt+F4 asks the window menu to close the window; every other system key (Alt+Escape
