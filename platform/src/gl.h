@@ -1,6 +1,6 @@
-// The OpenGL entry points the Direct3D device and its swap chain use, loaded from the current
-// context (the stand-in does not link libGL itself: SDL loads the driver that the context comes
-// from).
+// The OpenGL entry points the stand-in uses (the Direct3D object's probe of the driver, the
+// device's executor and back buffer, the image presenters), loaded from the current context (the
+// stand-in does not link libGL itself: SDL loads the driver that the context comes from).
 #pragma once
 
 #include <SDL.h>
