@@ -73,6 +73,4 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 
 void ResetAppState() {
     MainWindow = NULL;
-    WorldMatrix = {};
-    ProjectionMatrix = {};
 }

@@ -19,6 +19,6 @@ extern HWND MainWindow;
                           int showCommand);
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Puts the window handle and the scene's matrices back to their state before AppMain, without
-// destroying anything: for starting over within one process.
+// Puts the window handle back to its state before AppMain, without destroying anything: for
+// starting over within one process (with ResetSceneState).
 void ResetAppState();

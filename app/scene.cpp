@@ -56,3 +56,8 @@ void RenderFrame() {
     Device->EndScene();
     Device->Present(NULL, NULL, NULL, NULL);
 }
+
+void ResetSceneState() {
+    WorldMatrix = {};
+    ProjectionMatrix = {};
+}

@@ -32,3 +32,5 @@ extern const ColoredVertex TriangleVertices[3];
 void InitScene();
 // Draws and presents one frame.
 void RenderFrame();
+// Puts the matrices back to their state before InitScene: for starting over within one process.
+void ResetSceneState();

@@ -24,6 +24,7 @@ protected:
         platform_double::Reset();
         ResetDeviceState();
         ResetAppState();
+        ResetSceneState();
     }
 
     // A hidden window of a class on MainWindowProc, made outside the recorded trace.
