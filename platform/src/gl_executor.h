@@ -9,11 +9,11 @@
 //   projection remaps depth, turns the rows over and shifts by half a pixel.
 // - D3DCOLOR is 0xAARRGGBB, which lies in memory as the bytes B, G, R, A: OpenGL's BGRA.
 //
-// OpenGL state: the executor owns the context's fixed-function state (viewport, shading, depth
-// function and test, culling, lighting, matrices, vertex arrays and colour); nothing else in the
-// stand-in sets any of it, so the executor sets each only where it differs from what it last
-// set. It binds the back buffer as the draw framebuffer before each operation: the framebuffer
-// bindings belong to whoever reads or presents in between.
+// OpenGL state: while the device draws, the executor alone sets the context's fixed-function
+// state (viewport, shading, depth function and test, culling, lighting, matrices, vertex arrays
+// and colour), so it sets the depth test, culling, matrices and colour array only where they
+// differ from what it last set. It binds the back buffer as the draw framebuffer before each
+// operation: the framebuffer bindings belong to whoever reads or presents in between.
 #pragma once
 
 #include <d3d8.h>
