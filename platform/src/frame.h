@@ -61,7 +61,7 @@ public:
     bool Empty() const { return bytes_.empty(); }
     std::size_t Size() const { return bytes_.size(); }
 
-    // Append an operation; each returns the offset it starts at. The vertices are copied, as the
+    // Appends an operation and returns the offset it starts at. The vertices are copied, as the
     // caller may change them right after.
     std::size_t Append(const ClearOperation& clear);
     std::size_t Append(const DrawOperation& draw, const void* vertices);
@@ -111,6 +111,8 @@ private:
 // is kept: nothing of it is carried out, since its image is already there.
 class Frame {
 public:
+    // What an appended operation did: it waits, it had everything that waited carried out with
+    // it, or it was carried out at once.
     enum class Step { Waits, RunsWaiting, Runs };
 
     // depthBuffer: the device has a depth buffer (without one, draws test no depth).
@@ -121,8 +123,8 @@ public:
     void Begin(const FrameRecord* held);
     Step Append(const ClearOperation& clear);
     Step Append(const DrawOperation& draw, const void* vertices);
-    // Carries out what waits, so that the back buffer holds the frame so far (for reading it);
-    // from then on each operation runs at once.
+    // Has the back buffer hold the frame so far (for reading it): what waits is carried out, and
+    // from then on each operation runs at once. Before any operation it already holds that.
     void RunWaiting();
     // Ends the frame, carrying out whatever still waits unless the frame is the held one.
     FrameEnd Finish();
