@@ -6,6 +6,7 @@
 #include "video.h"
 #include "window.h"
 #include "x11_window.h"
+#include "x_errors.h"
 
 #include <SDL_syswm.h>
 
@@ -128,6 +129,17 @@ void TranslateWindowEvent(const SDL_WindowEvent& event) {
     }
 }
 
+// Keys go to the window with the focus, which a window manager gives a window it maps. Without
+// one, a window mapped again after another client unmapped it would have none (SDL gives it
+// only when it shows the window itself), and Escape would reach nobody: it takes the focus as
+// SDL does at the start. A refusal (unmapped again in between) is let go.
+void FocusWithoutWindowManager(const WindowRecord& window, Display* display) {
+    if (!WindowManagerRuns(display, DefaultScreen(display))) {
+        XSetInputFocus(display, window.nativeWindow, RevertToParent, CurrentTime);
+        XFlush(display);
+    }
+}
+
 // True for the X11 events after which the window may no longer show what was put on it:
 // exposure (uncovered, or its copy lost), a new size, place or stacking, mapping and
 // unmapping, a new parent (a window manager's frame), a change of visibility. SDL reports some
@@ -155,6 +167,17 @@ void TranslateNativeEvent(const SDL_SysWMmsg& message) {
         return;
     }
     const XEvent& event = message.msg.x11.event;
+    // Destroyed by another client: the stand-in destroys its windows only after their records
+    // are gone, so a live one is not its own doing. Nothing can be drawn or asked for any more.
+    if (event.type == DestroyNotify && event.xdestroywindow.event == event.xdestroywindow.window &&
+        LiveWindowOfNative(event.xdestroywindow.window) != nullptr) {
+        EndForLostWindow();
+    }
+    if (event.type == MapNotify && event.xmap.event == event.xmap.window) {
+        if (WindowRecord* window = LiveWindowOfNative(event.xmap.window)) {
+            FocusWithoutWindowManager(*window, event.xmap.display);
+        }
+    }
     if (MayLoseContents(event.type)) {
         if (WindowRecord* window = LiveWindowOfNative(event.xany.window)) {
             ++window->damage;

@@ -1,6 +1,6 @@
 // The two kernel32 calls: the program's module handle and the end of the process. Also what
 // the process needs from the start to behave as on the platform: standard streams that cannot
-// hurt it, and the reason of the last failed start-up step.
+// hurt it and the writer that keeps to them, and the reason of the last failed start-up step.
 #include <windows.h>
 
 #include <cerrno>
@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "reason.h"
+#include "standard_error.h"
 
 namespace {
 // Only the program's own module exists; its handle need only be distinct and non-null.
@@ -60,6 +62,26 @@ void PrepareStandardStreams(int, char**, char**) {
 } // namespace
 
 namespace platform {
+
+void WriteToStandardError(const std::string& text) {
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = write(STDERR_FILENO, text.data() + written, text.size() - written);
+        if (n > 0) {
+            written += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        // Non-blocking on a pipe (see above): full for now.
+        pollfd writable{STDERR_FILENO, POLLOUT, 0};
+        if (n < 0 && errno == EAGAIN && poll(&writable, 1, 100) == 1) {
+            continue;
+        }
+        return;
+    }
+}
 
 void SetFailureReason(std::string reason) {
     FailureReason = std::move(reason);

@@ -14,11 +14,15 @@
 #include <strings.h>
 #include <vector>
 
+#include "reason.h"
 #include "video.h"
 #include "window.h"
 
 namespace platform {
 namespace {
+
+// The reason a window could not be made, for the message that reports the failure.
+constexpr const char* NoWindowText = "the program's window could not be made on the display";
 
 struct WindowClass {
     std::string name;
@@ -188,7 +192,11 @@ HWND WINAPI CreateWindowExA(DWORD, LPCSTR lpClassName, LPCSTR lpWindowName, DWOR
     const WindowClass* windowClass = FindClass(lpClassName);
     std::string error;
     // Top-level windows only; and without a display there is no window.
-    if (windowClass == nullptr || hWndParent != NULL || !InitVideo(&error)) {
+    if (windowClass == nullptr || hWndParent != NULL) {
+        return NULL;
+    }
+    if (!InitVideo(&error)) {
+        SetFailureReason(error);
         return NULL;
     }
     // Made hidden and able to take an OpenGL context, which the Direct3D object makes on it
@@ -203,6 +211,9 @@ HWND WINAPI CreateWindowExA(DWORD, LPCSTR lpClassName, LPCSTR lpWindowName, DWOR
     SDL_Window* sdl =
         SDL_CreateWindow(lpWindowName != nullptr ? lpWindowName : "", X, Y, nWidth, nHeight, flags);
     if (sdl == nullptr) {
+        // Kept for the message that reports the failure: a failure to make the window, not one
+        // of Direct3D's, which is where the program meets it next.
+        SetFailureReason(std::string(NoWindowText) + " (" + SDL_GetError() + ")");
         return NULL;
     }
     SetWindowManagerClass(sdl, windowClass->name.c_str());

@@ -9,27 +9,87 @@
 #include <filesystem>
 
 #include "x11_window.h"
+#include "x_errors.h"
 
 namespace platform {
 namespace {
 bool VideoUp = false;
+// Why the video start-up failed, once it has: it is not tried again.
+std::string VideoFailure;
+bool NoDisplay = false; // it failed because the display could not be opened
 
-// What SDL's start-up needs to know of the display beforehand, or get from it: true when the
-// display has more than one X screen. SDL's XRandR support lists the outputs of every screen as
-// displays at the same desktop coordinates, and a window then goes to whichever screen is listed
-// first, not to the one DISPLAY names; without XRandR, SDL's one display is the default screen's.
-// And SDL asks a window manager for no frame (the Motif hint) only when a client has already
-// named that hint's atom on the display, which on a display without a window manager nobody has:
-// so it is named here.
-bool PrepareDisplay() {
-    Display* display = XOpenDisplay(nullptr);
+// What the video start-up reports when it cannot go on.
+constexpr const char* DisplayNotSetText = "no X display could be opened: DISPLAY is not set";
+constexpr const char* DisplayNotOpenedText = "no X display could be opened at DISPLAY=";
+constexpr const char* DisplayRefusedText = "the display refused the connection: ";
+constexpr const char* NoOpenGLDesktopText =
+    " bits a pixel) has no visual that OpenGL can draw on (16 bits or more, in true colour)";
+
+// True when the screen has a visual an OpenGL driver can draw on: true colour of 16 bits or
+// more. On a desktop of 8 bits there is none, and EGL would fail after warnings of its own.
+bool HasOpenGLVisual(Display* display, int screen) {
+    XVisualInfo wanted{};
+    wanted.screen = screen;
+    int count = 0;
+    XVisualInfo* visuals = XGetVisualInfo(display, VisualScreenMask, &wanted, &count);
+    bool found = false;
+    for (int i = 0; i < count; ++i) {
+        found = found || (visuals[i].c_class == TrueColor && visuals[i].depth >= 16);
+    }
+    if (visuals != nullptr) {
+        XFree(visuals);
+    }
+    return found;
+}
+
+// Opens the stand-in's own connection to the display, which stays open until SDL's is up: a
+// server that resets when its last client leaves (Xvfb's and xinit's default) would otherwise
+// reset between the two and drop SDL's connection or refuse it. Through it, what SDL's start-up
+// needs to know of the display beforehand, or get from it:
+// - whether the display has more than one X screen. SDL's XRandR support lists the outputs of
+//   every screen as displays at the same desktop coordinates, and a window then goes to
+//   whichever screen is listed first, not to the one DISPLAY names; without XRandR, SDL's one
+//   display is the default screen's.
+// - SDL asks a window manager for no frame (the Motif hint) only when a client has already
+//   named that hint's atom on the display, which on a display without a window manager nobody
+//   has: so it is named here.
+// - whether OpenGL can draw on the screen at all.
+// Null, with the reason in error, when the display cannot be opened or has no use.
+Display* PrepareDisplay(bool* severalScreens, std::string* error) {
+    const char* name = std::getenv("DISPLAY");
+    if (name == nullptr || *name == '\0') {
+        *error = DisplayNotSetText;
+        NoDisplay = true;
+        return nullptr;
+    }
+    std::string refused;
+    Display* display = OpenDisplayQuietly(&refused);
     if (display == nullptr) {
-        return false; // SDL's own start-up reports it
+        *error = std::string(DisplayNotOpenedText) + name;
+        if (!refused.empty()) {
+            *error += std::string(" (") + DisplayRefusedText + refused + ")";
+        }
+        NoDisplay = true;
+        return nullptr;
     }
     XInternAtom(display, "_MOTIF_WM_HINTS", False);
-    const bool several = ScreenCount(display) > 1;
-    XCloseDisplay(display);
-    return several;
+    *severalScreens = ScreenCount(display) > 1;
+    const int screen = DefaultScreen(display);
+    if (!HasOpenGLVisual(display, screen)) {
+        *error = "the desktop's pixel format (" + std::to_string(DefaultDepth(display, screen)) +
+                 NoOpenGLDesktopText;
+        XCloseDisplay(display);
+        return nullptr;
+    }
+    return display;
+}
+
+// SDL's X11 driver hands EGL its Xlib display without saying what kind of display it is, and
+// EGL then takes the kind from EGL_PLATFORM: a session that exports EGL_PLATFORM=wayland (or
+// drm, gbm, surfaceless) would have EGL read the Xlib display as one of those, which crashes
+// Mesa. Every EGL display of the program is an X11 one.
+void UseX11ForEgl() {
+    setenv("EGL_PLATFORM", "x11", 1);
 }
 } // namespace
 
@@ -37,10 +97,22 @@ bool InitVideo(std::string* error) {
     if (VideoUp) {
         return true;
     }
+    if (!VideoFailure.empty()) {
+        *error = VideoFailure;
+        return false;
+    }
+    HandleXErrors();
+    bool severalScreens = false;
+    Display* held = PrepareDisplay(&severalScreens, error);
+    if (held == nullptr) {
+        VideoFailure = *error;
+        return false;
+    }
     // Mesa's software rasteriser draws on the calling thread unless told otherwise: for one
     // triangle a frame its rasteriser threads only add hand-overs (measured: 0.45x the CPU of
     // its default threads). A user's own setting wins. Set before the driver is loaded.
     setenv("LP_NUM_THREADS", "0", 0);
+    UseX11ForEgl();
     // Ctrl-C ends the process as usual, not through a quit event.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // A windowed program leaves the screen saver alone, as on Windows; SDL would otherwise
@@ -51,7 +123,7 @@ bool InitVideo(std::string* error) {
     // EGL fails cleanly when OpenGL cannot be had, where GLX ends the process.
     SDL_SetHintWithPriority(SDL_HINT_VIDEO_X11_FORCE_EGL, "1", SDL_HINT_OVERRIDE);
     // Windows, the desktop's mode and its format all on the screen DISPLAY names.
-    if (PrepareDisplay()) {
+    if (severalScreens) {
         SDL_SetHintWithPriority(SDL_HINT_VIDEO_X11_XRANDR, "0", SDL_HINT_OVERRIDE);
     }
     // Without a session bus, SDL's video start-up would have the bus library launch one (a
@@ -76,12 +148,11 @@ bool InitVideo(std::string* error) {
     if (noCompose) {
         unsetenv("XCOMPOSEFILE");
     }
+    XCloseDisplay(held); // SDL's connection is up, or there is none to keep the server for
     if (!up) {
-        const char* display = std::getenv("DISPLAY");
-        *error = display != nullptr && *display != '\0'
-                     ? std::string("no X display could be opened at DISPLAY=") + display
-                     : std::string("no X display could be opened: DISPLAY is not set");
-        *error += std::string(" (") + SDL_GetError() + ")";
+        *error = std::string(DisplayNotOpenedText) + std::getenv("DISPLAY") + " (" +
+                 SDL_GetError() + ")";
+        VideoFailure = *error;
         return false;
     }
     SDL_StopTextInput(); // key presses only; no input method
@@ -100,6 +171,10 @@ bool InitVideo(std::string* error) {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     VideoUp = true;
     return true;
+}
+
+bool DisplayUnreachable() {
+    return NoDisplay;
 }
 
 bool VideoIsUp() {

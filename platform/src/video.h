@@ -8,8 +8,10 @@
 namespace platform {
 
 // Brings up SDL's X11 video driver, once. False, with the reason in error, when no display
-// can be had.
+// can be had; a failure is not tried again, and every later call gives the same reason.
 bool InitVideo(std::string* error);
+// True once InitVideo has failed because the display could not be opened at all.
+bool DisplayUnreachable();
 // True once InitVideo has succeeded.
 bool VideoIsUp();
 // The instance part of the window manager's class of every window of the program: SDL's

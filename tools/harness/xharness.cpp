@@ -271,6 +271,9 @@ VirtualDisplay::VirtualDisplay(int width, int height, int depth,
 
 VirtualDisplay::VirtualDisplay(const DisplayOptions& options) {
     StartServer(options);
+    if (!options.connect) {
+        return;
+    }
     XSetErrorHandler(IgnoreErrors);
     connection_ = XOpenDisplay(name_.c_str());
     if (connection_ == nullptr) {
@@ -278,12 +281,16 @@ VirtualDisplay::VirtualDisplay(const DisplayOptions& options) {
         errno = 0;
         Fail(Concat("cannot connect to the X server on ", name_));
     }
-    if (options.windowManager && WindowManager() != nullptr) {
-        managerPid_ = StartHelper({WindowManager()});
+    const std::string manager = !options.windowManagerCommand.empty() ? options.windowManagerCommand
+                                : options.windowManager && WindowManager() != nullptr
+                                    ? WindowManager()
+                                    : "";
+    if (!manager.empty()) {
+        managerPid_ = StartHelper({manager});
         if (!WaitUntil([&] { return DisplayManaged(connection_); }, milliseconds(20000)) ||
             !ManagerMapsWindows(connection_)) {
             errno = 0;
-            Fail(Concat("the window manager ", WindowManager(), " did not take the display"));
+            Fail(Concat("the window manager ", manager, " did not take the display"));
         }
     }
     if (options.compositor) {
@@ -329,7 +336,10 @@ void VirtualDisplay::StartServer(const DisplayOptions& options) {
                                 "x", std::to_string(screen.depth))});
         }
     }
-    argv.insert(argv.end(), {"-displayfd", std::to_string(pipeFds[1]), "-noreset"});
+    argv.insert(argv.end(), {"-displayfd", std::to_string(pipeFds[1])});
+    if (!options.reset) {
+        argv.emplace_back("-noreset");
+    }
     if (options.tcp) {
         argv.insert(argv.end(), {"-listen", "tcp"});
     } else {
@@ -404,9 +414,52 @@ sockaddr_un SocketAddress(const std::string& path) {
     return address;
 }
 
+// Reads bytes and the descriptors that came with them (which recvmsg always takes: read()
+// would drop them just the same).
+ssize_t ReceiveWithDescriptors(int from, char* buffer, std::size_t size, std::vector<int>* fds) {
+    iovec part{buffer, size};
+    alignas(cmsghdr) char control[CMSG_SPACE(16 * sizeof(int))];
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t n = recvmsg(from, &message, MSG_CMSG_CLOEXEC);
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); n >= 0 && c != nullptr;
+         c = CMSG_NXTHDR(&message, c)) {
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) {
+            const std::size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+            for (std::size_t k = 0; k < count; ++k) {
+                int fd = -1;
+                std::memcpy(&fd, CMSG_DATA(c) + k * sizeof(int), sizeof fd);
+                fds->push_back(fd);
+            }
+        }
+    }
+    return n;
+}
+
+ssize_t SendWithDescriptors(int to, const char* buffer, std::size_t size,
+                            const std::vector<int>& fds) {
+    iovec part{const_cast<char*>(buffer), size};
+    alignas(cmsghdr) char control[CMSG_SPACE(16 * sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = CMSG_SPACE(fds.size() * sizeof(int));
+    cmsghdr* c = CMSG_FIRSTHDR(&message);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(fds.size() * sizeof(int));
+    std::memcpy(CMSG_DATA(c), fds.data(), fds.size() * sizeof(int));
+    return sendmsg(to, &message, MSG_NOSIGNAL);
+}
+
 } // namespace
 
-DisplayRelay::DisplayRelay(const std::string& displayName) {
+DisplayRelay::DisplayRelay(const std::string& displayName, bool passDescriptors)
+    : passDescriptors_(passDescriptors) {
     serverPath_ = Concat("/tmp/.X11-unix/X", displayName.substr(1));
     listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listener_ < 0 || pipe2(stopPipe_, O_CLOEXEC) != 0) {
@@ -479,9 +532,21 @@ void DisplayRelay::Relay() {
                 const int from = side == 0 ? pairs[i].first : pairs[i].second;
                 const int to = side == 0 ? pairs[i].second : pairs[i].first;
                 char buffer[65536];
-                const ssize_t n = read(from, buffer, sizeof buffer);
+                std::vector<int> fds;
+                const ssize_t n = ReceiveWithDescriptors(from, buffer, sizeof buffer, &fds);
                 bool sent = n > 0;
-                for (ssize_t done = 0; sent && done < n;) {
+                // The descriptors go with the first bytes they came with, or not at all.
+                ssize_t done = 0;
+                if (sent && !fds.empty() && passDescriptors_) {
+                    const ssize_t w =
+                        SendWithDescriptors(to, buffer, static_cast<std::size_t>(n), fds);
+                    sent = w > 0;
+                    done = w > 0 ? w : 0;
+                }
+                for (int fd : fds) {
+                    close(fd);
+                }
+                while (sent && done < n) {
                     const ssize_t w = write(to, buffer + done, static_cast<std::size_t>(n - done));
                     sent = w > 0;
                     done += w > 0 ? w : 0;

@@ -7,6 +7,7 @@
 // Include <gtest/gtest.h> before this header: Xlib defines macros (None, Bool, Status).
 #include <X11/Xlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -54,6 +55,15 @@ struct DisplayOptions {
     bool tcp = false;
     // Run the window manager of the test run (XHARNESS_WINDOW_MANAGER) on it, if there is one.
     bool windowManager = true;
+    // A window manager to run on it whatever the test run's is (openbox, for one); empty: as
+    // windowManager says.
+    std::string windowManagerCommand = {};
+    // Let the server reset when its last client leaves, as Xvfb does by default (the harness
+    // starts it with -noreset otherwise).
+    bool reset = false;
+    // Open the harness's own connection (Connection()). Without it the server has no client
+    // until the test's own, and no window manager or compositing manager can be asked for.
+    bool connect = true;
     // Run a compositing manager (xcompmgr) on it.
     bool compositor = false;
 };
@@ -78,7 +88,7 @@ public:
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
     const std::string& Name() const { return name_; } // ":N", for DISPLAY
-    Display* Connection() { return connection_; }     // the harness's own connection
+    Display* Connection() { return connection_; }     // the harness's own connection, or null
     pid_t ServerPid() const { return pid_; }
     // True when a window manager runs on the display.
     bool Managed() const { return managerPid_ > 0; }
@@ -97,18 +107,24 @@ private:
 
 // A second name for a display, through a relay that passes the bytes of each connection and
 // nothing else: file descriptors sent over it are dropped, as by a proxy or a sandbox between a
-// program and its X server. Stops relaying in the destructor.
+// program and its X server; or, when asked to, passed on until DropDescriptors is called. Stops
+// relaying in the destructor.
 class DisplayRelay {
 public:
-    explicit DisplayRelay(const std::string& displayName);
+    explicit DisplayRelay(const std::string& displayName, bool passDescriptors = false);
     ~DisplayRelay();
     DisplayRelay(const DisplayRelay&) = delete;
     DisplayRelay& operator=(const DisplayRelay&) = delete;
 
     const std::string& Name() const { return name_; } // ":M", for DISPLAY
+    // From now on descriptors are dropped, as if the program had been moved behind a relay of
+    // bytes (the server then refuses memory handed to it by descriptor).
+    void DropDescriptors() { passDescriptors_ = false; }
 
 private:
     void Relay();
+
+    std::atomic<bool> passDescriptors_;
 
     std::string name_;
     std::string path_;
