@@ -12,6 +12,7 @@
 // test on and no clear, so that what a frame leaves in the depth buffer shows in the image too.
 #include "contract.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -357,6 +358,31 @@ TEST_F(OneInput, ANewBackBufferSizeShowsTheFrameAtThatSize) {
     const Pixels alone = ShownImage();
     EXPECT_EQ(alone, shown) << Describe(alone, shown);
     EXPECT_EQ(ReadBackBuffer(), backBuffer);
+}
+
+// A lock in the middle of a frame reads what the frame has asked for so far. Here that is the
+// clear the frame before began with, which an implementation that keeps frames may hold back
+// while the frame can still turn out the same as the one before: the lock must see the clear,
+// not the image of the frame before.
+TEST_F(OneInput, ALockInTheMiddleOfAFrameReadsWhatItHasAskedForSoFar) {
+    if (!DrawsImages.Here()) {
+        GTEST_SKIP() << DrawsImages.Why();
+    }
+    const Frame frame;
+    MakeDevice(width_, height_);
+    ASSERT_NE(device_, nullptr);
+    Draw(frame);
+    Draw(frame);
+    EXPECT_EQ(device_->Clear(0, NULL, frame.clearFlags, frame.clearColour, frame.clearZ, 0),
+              D3D_OK);
+    const Pixels cleared = ReadBackBuffer();
+    ASSERT_FALSE(cleared.rgb.empty());
+    const auto other = std::find_if(cleared.rgb.begin(), cleared.rgb.end(),
+                                    [&](std::uint32_t p) { return p != cleared.rgb.front(); });
+    EXPECT_EQ(other, cleared.rgb.end())
+        << "pixel " << (other - cleared.rgb.begin()) << " is not the clear colour: the lock read "
+        << "the frame before";
+    EXPECT_EQ(device_->Present(NULL, NULL, NULL, NULL), D3D_OK);
 }
 
 } // namespace
