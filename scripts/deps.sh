@@ -5,7 +5,7 @@
 # GLM, the packaging tools and checkers (dpkg-dev, lintian, desktop-file-utils, appstream, the
 # NSIS installer compiler), Clang (the second compiler the tests build with), mpmath (the math
 # library's coefficient fit and its 400-bit checks), the desktops the
-# end-to-end checks run the program on (a window manager and a compositing manager, xset for the
+# end-to-end checks run the program on (window managers, a compositing manager, xset for the
 # screen saver, Xorg's dummy driver for a display mode of another refresh rate), the Windows
 # cross toolchain and Wine that the full test run uses.
 set -euo pipefail
@@ -18,7 +18,8 @@ native=(build-essential cmake ninja-build pkg-config
 tests=(libgtest-dev libgmock-dev googletest libbenchmark-dev libglm-dev
        xauth time file dpkg-dev desktop-file-utils clang clang-format python3-mpmath
        lintian appstream nsis
-       openbox xcompmgr x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy libxss-dev)
+       openbox fluxbox evilwm xcompmgr x11-xserver-utils xserver-xorg-core
+       xserver-xorg-video-dummy libxss-dev)
 windows=(g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
          wine wine32:i386 libgl1:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386)
 

@@ -6,7 +6,7 @@
 # include the Windows executable's and installer's under Wine (so the Windows build comes first)
 # and Debian's checkers on the Linux packages; then the optimised native build that the run
 # command ships, with the same tests, and its end-to-end checks once more under a real window
-# manager.
+# manager (the error box's under two more).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
@@ -40,5 +40,9 @@ cmake --workflow --preset release
 
 # The end-to-end checks once more with a window manager (openbox) on every display they make:
 # the frame around the window, focus at start, the close button, minimising, restoring and
-# maximising go through it, as users meet them.
+# maximising go through it, as users meet them. The error box's checks also under fluxbox and
+# evilwm, managers that map a window later than openbox does and take no focus for it.
 XHARNESS_WINDOW_MANAGER=openbox ctest --preset release -L e2e
+for manager in fluxbox evilwm; do
+  XHARNESS_WINDOW_MANAGER=$manager ctest --preset release -L e2e -R ErrorBox
+done
