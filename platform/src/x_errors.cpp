@@ -34,6 +34,11 @@ constexpr Ending RefusedRequest = {"The X display refused a request of the progr
 constexpr int SetInputFocusRequest = 42;
 
 std::vector<Display*> Tolerant;
+// A handler a library of the process put in place before the stand-in's (a test harness's),
+// which keeps the say over errors the stand-in would end the program for; null when that was
+// Xlib's own.
+XErrorHandler Earlier = nullptr;
+bool Installed = false;
 
 [[noreturn]] void End(const Ending& ending, const std::string& found) {
     WriteToStandardError(std::string("Error: ") + ending.message + "\nReason: " + ending.reason +
@@ -75,6 +80,9 @@ int OnError(Display* display, XErrorEvent* error) {
         // the manager restarts.
         return 0;
     }
+    if (Earlier != nullptr) {
+        return Earlier(display, error);
+    }
     End(RefusedRequest, Describe(display, *error));
 }
 
@@ -85,7 +93,15 @@ int OnConnectionLost(Display* display) {
 } // namespace
 
 void HandleXErrors() {
-    XSetErrorHandler(OnError);
+    if (Installed) {
+        return;
+    }
+    Installed = true;
+    // Setting none puts Xlib's own back and returns what was there; setting the stand-in's then
+    // returns Xlib's own, to tell the two apart.
+    const XErrorHandler before = XSetErrorHandler(nullptr);
+    const XErrorHandler xlib = XSetErrorHandler(OnError);
+    Earlier = before != xlib ? before : nullptr;
     XSetIOErrorHandler(OnConnectionLost);
 }
 

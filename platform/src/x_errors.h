@@ -12,8 +12,9 @@
 
 namespace platform {
 
-// Puts the stand-in's handlers in place of Xlib's, for every connection of the process. Safe to
-// call more than once.
+// Puts the stand-in's handlers in place of Xlib's, for every connection of the process, once.
+// A handler that another part of the process put in place before (a test harness's) keeps the
+// say over the errors the stand-in would end the program for.
 void HandleXErrors();
 
 // Errors on this connection never end the program (the message box's: a window manager that
