@@ -93,9 +93,10 @@ std::string FontNameAtPixels(const std::string& name, int pixels) {
     if (fields.empty()) {
         return {};
     }
-    fields[PixelField] = pixels >= 0 ? std::to_string(pixels) : "*";
+    // Assigned as one character: GCC 12 misreports assigning a literal here at -O3.
+    fields[PixelField] = pixels >= 0 ? std::to_string(pixels) : std::string(1, '*');
     for (std::size_t open : {PixelField + 1, PixelField + 2, PixelField + 3, PixelField + 5}) {
-        fields[open] = "*";
+        fields[open].assign(1, '*');
     }
     std::string result;
     for (const std::string& field : fields) {
