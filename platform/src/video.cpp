@@ -76,8 +76,9 @@ Display* PrepareDisplay(bool* severalScreens, std::string* error) {
     *severalScreens = ScreenCount(display) > 1;
     const int screen = DefaultScreen(display);
     if (!HasOpenGLVisual(display, screen)) {
-        *error = "the desktop's pixel format (" + std::to_string(DefaultDepth(display, screen)) +
-                 NoOpenGLDesktopText;
+        *error = std::string("the desktop's pixel format (")
+                     .append(std::to_string(DefaultDepth(display, screen)))
+                     .append(NoOpenGLDesktopText);
         XCloseDisplay(display);
         return nullptr;
     }

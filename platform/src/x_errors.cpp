@@ -59,7 +59,7 @@ std::string Describe(Display* display, const XErrorEvent& error) {
     XGetErrorDatabaseText(display, "XRequest", code.c_str(), "", request, sizeof request);
     found += std::string(" on request ") + (request[0] != '\0' ? request : code.c_str());
     if (error.request_code >= 128) {
-        found += "." + std::to_string(error.minor_code);
+        found.append(".").append(std::to_string(error.minor_code));
     }
     return found;
 }
@@ -144,7 +144,7 @@ Display* OpenDisplayQuietly(std::string* refused) {
 }
 
 bool WindowManagerRuns(Display* display, int screen) {
-    const std::string selection = "WM_S" + std::to_string(screen);
+    const std::string selection = std::string("WM_S").append(std::to_string(screen));
     const Atom owned = XInternAtom(display, selection.c_str(), True);
     if (owned != None && XGetSelectionOwner(display, owned) != None) {
         return true;
