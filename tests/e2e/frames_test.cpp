@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "param_case.h"
+#include "running_program.h"
 #include "xharness.h"
 
 #include <X11/keysym.h>
@@ -51,10 +52,10 @@ bool ShowsTheSceneAt(Display* x, Window window, int width, int height) {
         10s);
 }
 
-void EndWithEscape(Display* x, Window window, xharness::ChildProcess& program) {
-    EXPECT_TRUE(xharness::FocusWindow(x, window));
-    xharness::PressKey(x, XK_Escape);
-    EXPECT_EQ(program.WaitExit(30s), 0) << program.CapturedStderr();
+// Ends the program as a user does and expects an ordinary exit.
+void EndAsAUserDoes(Display* x, Window window, xharness::ChildProcess& program) {
+    EXPECT_TRUE(testsupport::EndWithEscape(x, window));
+    EXPECT_TRUE(testsupport::ExitsWith(program, 0));
 }
 
 Window OverrideRedirect(Display* x, int left, int top, int width, int height) {
@@ -105,7 +106,7 @@ TEST(Exposure, AloneBringsTheImageBack) {
     EXPECT_TRUE(xharness::WaitUntil(
         [&] { return Part(xharness::CaptureWindow(x, *window), 0, 0, 300, 240) == before; }, 10s))
         << "the part the crossing window left is not drawn again";
-    EndWithEscape(x, *window, program);
+    EndAsAUserDoes(x, *window, program);
 }
 
 struct PathCase {
@@ -131,7 +132,7 @@ TEST_P(EveryPath, ShowsTheSceneAtEveryShapeOfResize) {
         xharness::ResizeWindow(x, *window, width, height);
         EXPECT_TRUE(ShowsTheSceneAt(x, *window, width, height)) << width << "x" << height;
     }
-    EndWithEscape(x, *window, program);
+    EndAsAUserDoes(x, *window, program);
 }
 
 // What /proc says the process holds: open descriptors, and resident memory in kilobytes, all of
@@ -185,7 +186,7 @@ TEST_P(EveryPath, ManyResizesLeaveNoDescriptorOrMemoryBehind) {
     // One image is at most 1.4 MiB: a leak of one a resize is 40 MiB more.
     EXPECT_LE(after.sharedKb, settled.sharedKb + 4 * 1024);
     EXPECT_LE(after.residentKb, settled.residentKb + 16 * 1024);
-    EndWithEscape(x, *window, program);
+    EndAsAUserDoes(x, *window, program);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, EveryPath, ::testing::ValuesIn(Paths), CaseName{});
@@ -211,7 +212,7 @@ TEST(SharedMemoryRefused, AtALaterSizeFallsBackToTheConnection) {
     EXPECT_NE(program.CapturedStderr().find("Present: images through the connection\n"),
               std::string::npos)
         << program.CapturedStderr();
-    EndWithEscape(x, *window, program);
+    EndAsAUserDoes(x, *window, program);
 }
 
 // On a desktop at 60 Hz (a display mode of Xorg's dummy driver) the program draws at that
@@ -243,7 +244,7 @@ TEST(Pace, IsTheDesktopsFullRate) {
                                        [&](long long t) { return end - t < 2'000'000'000; });
     EXPECT_GE(counted, 100) << "frames in 2 s at 60 Hz";
     EXPECT_LE(counted, 140) << "frames in 2 s at 60 Hz";
-    EndWithEscape(x, *window, program);
+    EndAsAUserDoes(x, *window, program);
 }
 
 struct ClassCase {

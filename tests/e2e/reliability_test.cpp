@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "param_case.h"
+#include "test_file.h"
 #include "running_program.h"
 #include "screenshots.h"
 #include "xharness.h"
@@ -38,23 +39,6 @@ const std::string NoDevice = "Error: Unable to create a Direct3D device\n";
 
 // Xvfb reports no refresh rate, so the program paces itself to 60 Hz.
 constexpr double RefreshRate = 60.0;
-
-// A file in the test's working directory, removed at the end.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(const std::string& stem) {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = xharness::Concat(stem, "-", std::to_string(getpid()), "-", test->name());
-        std::replace(name.begin(), name.end(), '/', '-');
-        path_ = (std::filesystem::current_path() / name).string();
-        std::filesystem::remove(path_);
-    }
-    ~TemporaryFile() { std::filesystem::remove(path_); }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 // The frames the program has presented so far: their times, in nanoseconds.
 std::vector<long long> FramesLogged(const std::string& path) {
@@ -111,7 +95,7 @@ protected:
     }
 
     std::optional<xharness::VirtualDisplay> display_;
-    TemporaryFile frames_{"frames"};
+    testsupport::TestFile frames_{"frames"};
     std::optional<xharness::ChildProcess> program_;
     Window window_ = 0;
 };

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "param_case.h"
+#include "test_file.h"
 #include "xharness.h"
 
 #include <X11/keysym.h>
@@ -24,27 +25,10 @@ namespace {
 
 using testsupport::CaseName;
 using testsupport::PrintTo;
+using testsupport::TestFile;
 
 const std::string ProgramPath = QUORVEL_EXE;
 const std::string NoInterface = "Error: Unable to create a Direct3D interface\n";
-
-// A file of this test's in the working directory, removed at the end.
-class TestFile {
-public:
-    explicit TestFile(const std::string& stem) {
-        std::string name =
-            xharness::Concat(stem, "-", std::to_string(getpid()), "-",
-                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::replace(name.begin(), name.end(), '/', '-');
-        path_ = (std::filesystem::current_path() / name).string();
-        std::filesystem::remove(path_);
-    }
-    ~TestFile() { std::filesystem::remove(path_); }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 // True once the program has presented a frame (its frame log has a line).
 bool Presented(const std::string& frameLog) {
