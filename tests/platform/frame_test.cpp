@@ -3,6 +3,7 @@
 // with an executor that writes down what it is given to carry out and when.
 #include <gtest/gtest.h>
 
+#include "direct3d_fixture.h"
 #include "frame.h"
 #include "param_case.h"
 
@@ -21,7 +22,7 @@ using platform::FrameEnd;
 using platform::FrameRecord;
 using platform::HeldFrame;
 
-constexpr D3DMATRIX Identity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+using testsupport::Identity;
 
 struct Vertex {
     float x, y, z;
