@@ -26,9 +26,9 @@ install(FILES ${PROJECT_BINARY_DIR}/QuorvelConfig.cmake
               ${PROJECT_BINARY_DIR}/QuorvelConfigVersion.cmake
         DESTINATION ${quorvel_cmake_dir} COMPONENT math)
 
-# The pkg-config file finds the prefix from its own place, so the installed tree can move.
-file(RELATIVE_PATH quorvel_pc_to_prefix /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
-configure_file(${PROJECT_SOURCE_DIR}/cmake/quorvel-math.pc.in
-               ${PROJECT_BINARY_DIR}/quorvel-math.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/quorvel-math.pc
-        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT math)
+# The pkg-config file names the folders the library is installed in, with the prefix given at
+# install time (`cmake --install --prefix`, CPack's staging), so it is written then, by
+# quorvel-math-pc.cmake.
+configure_file(${PROJECT_SOURCE_DIR}/cmake/quorvel-math-pc.cmake.in
+               ${PROJECT_BINARY_DIR}/quorvel-math-pc.cmake @ONLY)
+install(SCRIPT ${PROJECT_BINARY_DIR}/quorvel-math-pc.cmake COMPONENT math)

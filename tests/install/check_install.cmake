@@ -121,12 +121,17 @@ if(NOT copyright STREQUAL licence)
     string(APPEND problems "  the copyright file's licence text differs from LICENSE\n")
 endif()
 
-# The package files: relocatable and free of the project's private build settings.
-file(GLOB package_files ${PREFIX}/${LIBDIR}/cmake/Quorvel/*.cmake
-     ${PREFIX}/${LIBDIR}/pkgconfig/quorvel-math.pc)
+# The package files: free of the project's private build settings; the CMake package finds its
+# prefix from its own place, and the pkg-config file names the prefix it was installed under.
+set(pc_file ${PREFIX}/${LIBDIR}/pkgconfig/quorvel-math.pc)
+file(GLOB package_files ${PREFIX}/${LIBDIR}/cmake/Quorvel/*.cmake ${pc_file})
 get_filename_component(build_real ${BUILD_DIR} REALPATH)
 foreach(file ${package_files})
     file(READ ${file} text)
+    if(file STREQUAL pc_file)
+        # (The test's prefix lies in the build tree.)
+        string(REPLACE "${PREFIX}" "" text "${text}")
+    endif()
     foreach(bad ${SOURCE_DIR} ${build_real} ${PREFIX} quorvel_warnings -Werror)
         string(FIND "${text}" "${bad}" at)
         if(NOT at EQUAL -1)
@@ -134,6 +139,12 @@ foreach(file ${package_files})
         endif()
     endforeach()
 endforeach()
+if(EXISTS ${pc_file})
+    file(READ ${pc_file} pc)
+    if(NOT pc MATCHES "^prefix=${PREFIX}\n" OR pc MATCHES "\\.\\.")
+        string(APPEND problems "  ${pc_file} does not name the prefix plainly:\n${pc}")
+    endif()
+endif()
 
 if(problems)
     message(FATAL_ERROR "After installing into ${PREFIX}:\n${problems}")

@@ -27,8 +27,8 @@ using namespace std::chrono_literals;
 using xharness::ChildProcess;
 namespace fs = std::filesystem;
 
-// Set by the build: whether Wine is installed, the installer, the Wine launcher, and the
-// prefix the test may remake at will.
+// Set by the build: whether Wine is installed, the installer (empty when the build names no
+// Windows build tree), the Wine launcher, and the prefix the test may remake at will.
 constexpr bool HaveWine = QUORVEL_HAVE_WINE;
 const std::string Installer = QUORVEL_WINDOWS_INSTALLER;
 const std::string WineRun = QUORVEL_WINE_RUN;
@@ -111,6 +111,11 @@ protected:
     void SetUp() override {
         if (!HaveWine) {
             GTEST_SKIP() << "Wine is not installed (bash scripts/deps.sh test installs it)";
+        }
+        if (Installer.empty()) {
+            GTEST_SKIP() << "no Windows build tree given: configure with "
+                         << "-DQUORVEL_WINDOWS_BUILD_DIR=<the windows preset's build folder> (the "
+                         << "dev and release presets give build/windows)";
         }
         if (!fs::exists(Installer)) {
             GTEST_SKIP() << Installer << " is missing: make the windows preset's packages first "

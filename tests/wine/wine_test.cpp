@@ -30,8 +30,9 @@ using xharness::ChildProcess;
 using xharness::Image;
 using xharness::VirtualDisplay;
 
-// Set by the build: whether Wine is installed, the program, the Wine launcher and its prefix,
-// and a library folder in which libGL.so.1 cannot load.
+// Set by the build: whether Wine is installed, the program (empty when the build names no
+// Windows build tree), the Wine launcher and its prefix, and a library folder in which
+// libGL.so.1 cannot load.
 constexpr bool HaveWine = QUORVEL_HAVE_WINE;
 const std::string WindowsExe = QUORVEL_WINDOWS_EXE;
 const std::string WineRun = QUORVEL_WINE_RUN;
@@ -47,6 +48,10 @@ constexpr auto ExitTimeout = 15s;
 std::optional<std::string> MissingPiece() {
     if (!HaveWine) {
         return "Wine is not installed (bash scripts/deps.sh test installs it)";
+    }
+    if (WindowsExe.empty()) {
+        return "no Windows build tree given: configure with -DQUORVEL_WINDOWS_BUILD_DIR=<the "
+               "windows preset's build folder> (the dev and release presets give build/windows)";
     }
     if (!std::filesystem::exists(WindowsExe)) {
         return xharness::Concat(WindowsExe, " is missing: build the windows preset first ",
