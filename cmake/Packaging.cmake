@@ -1,18 +1,30 @@
 # What `cmake --install` puts where, and the packages `--target package` makes.
-# Windows: Quorvel-<version>-win32.zip with quorvel.exe and the README at its top, and the
-#   installer quorvel-<version>-win32-setup.exe (`cmake --build --preset windows --target
-#   package`).
-# Linux: the usual layout (bin/quorvel, the desktop entry, icons, README and licence under
-#   share/doc/quorvel, and the math package from cmake/MathPackage.cmake), packaged as
+# Windows: Quorvel-<version>-win32.zip with quorvel.exe, the README, the release notes and the
+#   licence at its top, and the installer quorvel-<version>-win32-setup.exe (`cmake --build
+#   --preset windows --target package`).
+# Linux: the usual layout (bin/quorvel, the desktop entry, icons, the README, the release notes
+#   and the copyright file with the licence under share/doc/quorvel, and the math package from
+#   cmake/MathPackage.cmake with its README and an example under
+#   share/doc/libquorvel-math-dev), packaged as
 #   quorvel_<version>_<arch>.deb (the program), libquorvel-math-dev_<version>_<arch>.deb (the math
 #   library) and Quorvel-<version>-Linux.tar.gz (both) (`cmake --build --preset release --target
 #   package`).
+# Source: quorvel-<version>.tar.xz, exactly the files git tracks (`--target package_source`;
+#   see CPackProjectConfig.cmake).
 if(NOT TARGET quorvel)
     return()
 endif()
 
+# cpack reads CPackProjectConfig.cmake before each package: it sets what differs between them.
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackProjectConfig.cmake)
+set(CPACK_QUORVEL_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_QUORVEL_BINARY_DIR ${PROJECT_BINARY_DIR})
+set(CPACK_SOURCE_GENERATOR TXZ)
+set(CPACK_SOURCE_PACKAGE_FILE_NAME quorvel-${PROJECT_VERSION})
+
 set(CPACK_PACKAGE_NAME Quorvel)
-set(CPACK_PACKAGE_VENDOR Quorvel)
+set(CPACK_PACKAGE_VENDOR "${QUORVEL_PUBLISHER}")
+set(CPACK_PACKAGE_HOMEPAGE_URL "${QUORVEL_HOMEPAGE}")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 # The program ships without the debugging sections that the static runtime libraries bring.
 set(CPACK_STRIP_FILES ON)
@@ -22,7 +34,8 @@ set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 if(WIN32)
     set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
     install(TARGETS quorvel RUNTIME DESTINATION .)
-    install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+    install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/NEWS.md
+                  ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
     set(CPACK_GENERATOR ZIP)
     set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-win32")
     # The installer needs NSIS's compiler; without it the package target makes the ZIP alone.
@@ -48,20 +61,12 @@ if(WIN32)
     set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/dist/windows/quorvel.ico)
     # Installing again over an installed copy removes that first.
     set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
-    # The installer records its folder under Software\Quorvel\Quorvel (vendor, then key); CPack's
-    # uninstaller removes that key but leaves the vendor's key behind, empty. (Four backslashes
-    # make one in the installer's script.)
+    # The installer records its folder under Software\<publisher>\Quorvel (vendor, then key);
+    # CPack's uninstaller removes that key but leaves the vendor's key behind, empty. (Four
+    # backslashes make one in the installer's script.)
     string(CONCAT CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS
-           "DeleteRegKey SHCTX 'Software\\\\Quorvel\\\\Quorvel'\n"
-           "  DeleteRegKey /ifempty SHCTX 'Software\\\\Quorvel'")
-    # The installer is quorvel-<version>-win32-setup.exe, beside the ZIP, and has no top folder
-    # of its own (CPack reads the options file once per generator).
-    set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackOptions.cmake)
-    file(WRITE ${CPACK_PROJECT_CONFIG_FILE}
-         "if(CPACK_GENERATOR STREQUAL \"NSIS\")\n"
-         "    set(CPACK_PACKAGE_FILE_NAME \"quorvel-${PROJECT_VERSION}-win32-setup\")\n"
-         "    set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)\n"
-         "endif()\n")
+           "DeleteRegKey SHCTX 'Software\\\\${CPACK_PACKAGE_VENDOR}\\\\Quorvel'\n"
+           "  DeleteRegKey /ifempty SHCTX 'Software\\\\${CPACK_PACKAGE_VENDOR}'")
     include(CPack)
     return()
 endif()
@@ -90,6 +95,8 @@ foreach(pair ${dist}/quorvel.1:quorvel.1 ${debian}/changelog:changelog)
     list(APPEND compressed ${generated}/${name}.gz)
 endforeach()
 add_custom_target(quorvel_compressed_docs ALL DEPENDS ${compressed})
+include(${PROJECT_SOURCE_DIR}/cmake/ReleaseNotes.cmake)
+set(QUORVEL_SCREENSHOT_URL "${QUORVEL_HOMEPAGE}docs/screenshot.png")
 configure_file(${dist}/quorvel.metainfo.xml.in
                ${generated}/${QUORVEL_APPSTREAM_ID}.metainfo.xml @ONLY)
 
@@ -101,11 +108,16 @@ install(FILES ${dist}/quorvel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/appli
 install(FILES ${generated}/${QUORVEL_APPSTREAM_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT program)
 install(DIRECTORY ${dist}/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons COMPONENT program)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${docdir}
+# The licence is in the copyright file below, as Debian has it.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/NEWS.md DESTINATION ${docdir}
         COMPONENT program)
 # The README shows the screenshot from here.
 install(FILES ${PROJECT_SOURCE_DIR}/docs/screenshot.png DESTINATION ${docdir}/docs
         COMPONENT program)
+# The math library's documentation and an example of its use.
+install(FILES ${PROJECT_SOURCE_DIR}/math/README.md DESTINATION ${math_docdir} COMPONENT math)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/math-example/ DESTINATION ${math_docdir}/examples
+        COMPONENT math)
 # Each package's copyright (machine-readable) and changelog, in its own documentation folder.
 # The packages are native ones (see cmake/ReleaseVersion.cmake), whose Debian changelog is
 # changelog.gz.

@@ -2,10 +2,11 @@
 # Installs the Debian 12 packages a build needs. Usage: scripts/deps.sh native|test
 # "native" is what the run command needs: build the Linux program and its headless runner, and
 # start it in a window or on a virtual display. "test" adds GoogleTest, Google Benchmark and
-# GLM, the packaging tools and checkers (dpkg-dev, lintian, desktop-file-utils, appstream, the
-# NSIS installer compiler), Clang (the second compiler the tests build with), mpmath (the math
-# library's coefficient fit and its 400-bit checks), the desktops the
-# end-to-end checks run the program on (window managers, a compositing manager, xset for the
+# GLM, the packaging tools and checkers (dpkg-dev, debhelper and mmdebstrap for the Debian
+# source package's build in a clean root, lintian, devscripts' hardening-check,
+# desktop-file-utils, appstream, the NSIS installer compiler), Clang (the second compiler the
+# tests build with), mpmath (the math library's coefficient fit and its 400-bit checks), the
+# desktops the end-to-end checks run the program on (window managers, a compositing manager, xset for the
 # screen saver, Xorg's dummy driver for a display mode of another refresh rate), the Windows
 # cross toolchain and Wine that the full test run uses.
 set -euo pipefail
@@ -17,7 +18,7 @@ native=(build-essential cmake ninja-build pkg-config
         xvfb x11-utils xfonts-base)
 tests=(libgtest-dev libgmock-dev googletest libbenchmark-dev libglm-dev
        xauth time file dpkg-dev desktop-file-utils clang clang-format python3-mpmath
-       lintian appstream nsis
+       lintian appstream nsis debhelper mmdebstrap devscripts
        openbox fluxbox evilwm xcompmgr x11-xserver-utils xserver-xorg-core
        xserver-xorg-video-dummy libxss-dev)
 windows=(g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686

@@ -1,8 +1,9 @@
 # Installs a build tree into a fresh prefix and checks the layout a Linux user and another
 # project expect: the program and its manual page, its desktop entry and AppStream metainfo
-# (valid, naming the installed program, icon and entry), the icons, README, licence, copyright
-# and changelog, and the math package with nothing in it that points back into the source or
-# build tree or carries the project's own warning flags. The manual page must name every
+# (valid, naming the installed program, icon and entry), the icons, README, release notes,
+# copyright file with the licence and changelog, and the math package with its README and an
+# example, with nothing in it that points back into the source or build tree or carries the
+# project's own warning flags. The manual page must name every
 # environment switch the stand-in reads and every error text the device shows; the copyright
 # file must carry the licence of LICENSE.
 # Usage: cmake -DBUILD_DIR=<build> -DPREFIX=<dir> -DSOURCE_DIR=<source> -DLIBDIR=<lib>
@@ -23,11 +24,14 @@ set(expected
     share/man/man1/quorvel.1.gz
     share/applications/quorvel.desktop
     share/doc/quorvel/README.md
-    share/doc/quorvel/LICENSE
+    share/doc/quorvel/NEWS.md
     share/doc/quorvel/copyright
     share/doc/quorvel/changelog.gz
     share/doc/libquorvel-math-dev/copyright
     share/doc/libquorvel-math-dev/changelog.gz
+    share/doc/libquorvel-math-dev/README.md
+    share/doc/libquorvel-math-dev/examples/CMakeLists.txt
+    share/doc/libquorvel-math-dev/examples/example.cpp
     include/quorvel/math/matrix.h
     include/quorvel/math/vector.h
     ${LIBDIR}/libquorvel_math.a
@@ -44,6 +48,11 @@ foreach(file ${expected})
 endforeach()
 if(EXISTS ${PREFIX}/quorvel OR EXISTS ${PREFIX}/README.md)
     string(APPEND problems "  files at the top of the prefix\n")
+endif()
+# The licence is the copyright file's, as Debian has it: no second copy beside it.
+file(GLOB licences ${PREFIX}/share/doc/*/LICENSE*)
+if(licences)
+    string(APPEND problems "  a licence file beside the copyright file: ${licences}\n")
 endif()
 
 # The desktop entry: valid, and what it starts and shows is what was installed.
