@@ -6,9 +6,9 @@
 # source package's build in a clean root, lintian, devscripts' hardening-check,
 # desktop-file-utils, appstream, the NSIS installer compiler), Clang (the second compiler the
 # tests build with), mpmath (the math library's coefficient fit and its 400-bit checks), the
-# desktops the end-to-end checks run the program on (window managers, a compositing manager, xset for the
-# screen saver, Xorg's dummy driver for a display mode of another refresh rate), the Windows
-# cross toolchain and Wine that the full test run uses.
+# desktops the end-to-end checks run the program on (window managers, a compositing manager,
+# xset for the screen saver, Xorg's dummy driver for a display mode of another refresh rate),
+# the Windows cross toolchain and Wine that the full test run uses.
 set -euo pipefail
 
 want=${1:-test}
