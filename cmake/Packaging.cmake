@@ -130,6 +130,8 @@ foreach(component_dir program:${docdir} math:${math_docdir})
 endforeach()
 
 set(CPACK_GENERATOR DEB TGZ)
+# No compiler version strings (.comment) in the packages' files.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/CPackRemoveComments.cmake)
 # Whoever builds and distributes the packages is their maintainer, and says so at configure
 # time. The default names no one: the address lies under "invalid", which no mail reaches.
 set(QUORVEL_PACKAGE_MAINTAINER "Unofficial Quorvel build <maintainer-unset@quorvel.invalid>"

@@ -1,6 +1,10 @@
-# Runs Debian's package checker on every .deb in a folder: any error or warning fails
-# (informational tags are shown and pass).
-# Usage: cmake -DLINTIAN=<lintian> -DDIR=<folder with the .deb files> -P check_lintian.cmake
+# Runs Debian's package checker on every .deb in a folder: any error or warning fails, and so do
+# the informational tags of what the packaging promises: no compiler version strings
+# (.comment) and no debugging sections left in what is packaged, and, for a hardened build
+# (HARDENED=ON, the release preset), none of the hardening tags. Other informational tags are
+# shown and pass.
+# Usage: cmake -DLINTIAN=<lintian> -DDIR=<folder with the .deb files> [-DHARDENED=ON]
+#              -P check_lintian.cmake
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT LINTIAN)
@@ -17,4 +21,14 @@ execute_process(COMMAND ${LINTIAN} --allow-root --display-info --fail-on error,w
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "lintian reports errors or warnings (exit ${result}):\n${out}")
 endif()
+set(refused binary-has-unneeded-section unstripped-binary-or-object unstripped-static-library)
+if(HARDENED)
+    list(APPEND refused hardening-no-)
+endif()
+foreach(tag ${refused})
+    string(FIND "${out}" ": ${tag}" at)
+    if(NOT at EQUAL -1)
+        message(FATAL_ERROR "lintian reports ${tag}:\n${out}")
+    endif()
+endforeach()
 message(STATUS "lintian: no errors or warnings on ${debs}\n${out}")
