@@ -6,17 +6,17 @@
 inline constexpr const char ClassNameText[] = "QUORVELCLASS";
 inline constexpr const char WindowTitleText[] = "Quorvel";
 
-inline constexpr const char UsageText[] = "Usage: quorvel [--help | --version]\n";
+inline constexpr const char UsageText[] = "Usage: quorvel [-h | --help | -V | --version]\n";
 inline constexpr const char HelpText[] =
-    "Usage: quorvel [--help | --version]\n"
+    "Usage: quorvel [-h | --help | -V | --version]\n"
     "\n"
     "Opens a window and draws a triangle with a red, a green and a blue corner on\n"
     "black, frame after frame, until Escape, Alt+F4 or the window's close box ends\n"
     "it. It needs an X display and an OpenGL driver.\n"
     "\n"
     "Options:\n"
-    "  --help     print this help and exit\n"
-    "  --version  print the version and exit\n"
+    "  -h, --help     print this help and exit\n"
+    "  -V, --version  print the version and exit\n"
     "\n"
     "Exit status: 0 once the window is closed, 1 when Direct3D could not be brought\n"
     "up (a box and standard error say why), 2 for a command line not understood.\n"

@@ -1,11 +1,12 @@
-# The Linux program's command line, on a machine without a display: --help and --version print
-# to standard output and exit 0 without starting anything that needs one; anything else is
+# The Linux program's command line, on a machine without a display: --help and --version, and
+# their short forms -h and -V, print to standard output and exit 0 without starting anything
+# that needs one; anything else is
 # refused on standard error with exit 2; a help that cannot be written fails with 1; and without
 # arguments the program does start (and, without a display, fails as it always has).
 # Usage: cmake -DPROGRAM=<quorvel> -DVERSION=<x.y.z> -P check_command_line.cmake
 cmake_minimum_required(VERSION 3.25)
 
-set(usage "Usage: quorvel \\[--help \\| --version\\]\n")
+set(usage "Usage: quorvel \\[-h \\| --help \\| -V \\| --version\\]\n")
 set(problems "")
 
 # Runs the program with ARGS, without a display; checks its exit code and that standard output
@@ -32,14 +33,24 @@ function(check name)
     set(problems "${problems}" PARENT_SCOPE)
 endfunction()
 
-check("help" ARGS --help CODE 0 OUT "^${usage}\n.*--version +print the version" ERR "^$")
-check("version" ARGS --version CODE 0 OUT "^Quorvel ${VERSION}\nCopyright" ERR "^$")
+foreach(option --help -h)
+    check("help (${option})" ARGS ${option} CODE 0
+          OUT "^${usage}\n.*-V, --version +print the version" ERR "^$")
+endforeach()
+foreach(option --version -V)
+    check("version (${option})" ARGS ${option} CODE 0 OUT "^Quorvel ${VERSION}\nCopyright" ERR "^$")
+endforeach()
 check("unknown option" ARGS --frobnicate CODE 2 OUT "^$"
       ERR "^quorvel: unrecognised argument: --frobnicate\n${usage}$")
 check("plain argument" ARGS file.txt CODE 2 OUT "^$"
       ERR "^quorvel: unrecognised argument: file.txt\n${usage}$")
 check("argument after --help" ARGS --help extra CODE 2 OUT "^$"
       ERR "^quorvel: unrecognised argument: extra\n${usage}$")
+check("argument after -V" ARGS -V extra CODE 2 OUT "^$"
+      ERR "^quorvel: unrecognised argument: extra\n${usage}$")
+# Short options are not bundled or spelt otherwise.
+check("unknown short option" ARGS -v CODE 2 OUT "^$"
+      ERR "^quorvel: unrecognised argument: -v\n${usage}$")
 check("help on a full disk" ARGS --help OUTPUT_FILE /dev/full CODE 1 OUT "^$"
       ERR "^quorvel: cannot write to standard output: .+\n$")
 check("no arguments" CODE 1 OUT "^$"
