@@ -1,12 +1,14 @@
 # Checks that a Windows executable is what the project ships: PE32 for i386, the GUI subsystem
-# (no console window), imports from system DLLs only, so that it runs on a Windows machine with
+# (no console window), address-space randomisation (with the relocations it needs) and data
+# execution prevention, imports from system DLLs only, so that it runs on a Windows machine with
 # nothing else installed, and its resources: the icon Explorer shows, the version information of
-# its properties page and the manifest that selects the current control style, requires no
-# elevation and declares the Windows versions it supports.
+# its properties page with the publisher's name, and the manifest that selects the current
+# control style, requires no elevation, declares the program not DPI-aware and declares the
+# Windows versions it supports.
 # Usage: cmake -DEXE=<file.exe> -DOBJDUMP=<objdump> -DWINDRES=<windres> -DVERSION=<x.y.z>
-#              -P CheckWindowsExe.cmake
+#              -DPUBLISHER=<name> -P CheckWindowsExe.cmake
 cmake_minimum_required(VERSION 3.25)
-foreach(var EXE OBJDUMP WINDRES VERSION)
+foreach(var EXE OBJDUMP WINDRES VERSION PUBLISHER)
     if(NOT DEFINED ${var})
         message(FATAL_ERROR "${var} not given")
     endif()
@@ -28,6 +30,16 @@ if(NOT headers MATCHES "Magic[ \t]+010b")
 endif()
 if(NOT headers MATCHES "Subsystem[ \t]+00000002")
     string(APPEND problems "  subsystem is not the Windows GUI\n")
+endif()
+
+# DllCharacteristics lists its flags by name, one a line.
+foreach(flag DYNAMIC_BASE NX_COMPAT)
+    if(NOT headers MATCHES "DllCharacteristics[ \t]+[0-9a-fA-F]+\n([ \t]+[A-Z_]+\n)*[ \t]+${flag}\n")
+        string(APPEND problems "  DllCharacteristics lacks ${flag}\n")
+    endif()
+endforeach()
+if(headers MATCHES "relocations stripped")
+    string(APPEND problems "  the relocations are stripped: the image cannot move\n")
 endif()
 
 string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${headers}")
@@ -76,6 +88,7 @@ foreach(expected
         "FILEVERSION ${version_commas}, 0"
         "PRODUCTVERSION ${version_commas}, 0"
         "VALUE \"ProductName\", \"Quorvel\""
+        "VALUE \"CompanyName\", \"${PUBLISHER}\""
         "VALUE \"FileVersion\", \"${VERSION}\""
         "VALUE \"ProductVersion\", \"${VERSION}\""
         "VALUE \"FileDescription\", \""
@@ -102,6 +115,9 @@ else()
             # Common Controls 6
             "name=Microsoft.Windows.Common-Controls version=6.0.0.0"
             "level=asInvoker"
+            # Not DPI-aware
+            "false</dpiAware>"
+            "unaware</dpiAwareness>"
             # Windows 7, 8, 8.1, 10 and 11
             "supportedOS Id={35138b9a-5d96-4fbd-8e2d-a2440225f93a}"
             "supportedOS Id={4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}"
@@ -118,5 +134,5 @@ if(problems)
     message(FATAL_ERROR "${EXE}:\n${problems}")
 endif()
 list(JOIN names ", " names)
-message(STATUS "${EXE}: PE32 i386, Windows GUI, imports ${names}; icon, version ${VERSION}, "
-               "manifest")
+message(STATUS "${EXE}: PE32 i386, Windows GUI, ASLR and DEP, imports ${names}; icon, "
+               "version ${VERSION} of ${PUBLISHER}, manifest")

@@ -48,8 +48,9 @@ if(WIN32)
 
     # The installer (makensis, Debian's nsis): C:\Program Files\Quorvel (the 32-bit folder on
     # 64-bit Windows), a Start-menu folder "Quorvel" with the program and the uninstaller, and
-    # the uninstaller in Apps & features. It asks for elevation, as installers into Program
-    # Files do; /S installs silently, /D=<folder> elsewhere.
+    # the uninstaller in Apps & features under the publisher's name, with the README, the release
+    # notes and the licence beside the program. It asks for elevation, as installers into
+    # Program Files do; /S installs silently, /D=<folder> elsewhere.
     set(CPACK_PACKAGE_INSTALL_DIRECTORY Quorvel)
     set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Quorvel)
     set(CPACK_NSIS_PACKAGE_NAME Quorvel)
@@ -59,8 +60,16 @@ if(WIN32)
     set(CPACK_NSIS_INSTALLED_ICON_NAME quorvel.exe)
     set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/dist/windows/quorvel.ico)
     set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/dist/windows/quorvel.ico)
-    # Installing again over an installed copy removes that first.
-    set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+    # The installer's own steps (dist/windows/installer.nsh): an installed copy of this or an
+    # older version is uninstalled first, a newer one kept unless the user says otherwise, both
+    # versions named; the uninstall entry gets its size, folder and quiet uninstall command.
+    # (NSIS takes single quotes too, which CPack passes through as they are.)
+    set(CPACK_NSIS_DEFINES "!include '${PROJECT_SOURCE_DIR}/dist/windows/installer.nsh'")
+    set(CPACK_NSIS_EXTRA_PREINSTALL_COMMANDS "Call QuorvelReplaceInstalled")
+    set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "Call QuorvelWriteUninstallEntry")
+    set(CPACK_NSIS_URL_INFO_ABOUT "${QUORVEL_HOMEPAGE}")
+    # The finish page offers to start the program.
+    set(CPACK_NSIS_MUI_FINISHPAGE_RUN quorvel.exe)
     # The installer records its folder under Software\<publisher>\Quorvel (vendor, then key);
     # CPack's uninstaller removes that key but leaves the vendor's key behind, empty. (Four
     # backslashes make one in the installer's script.)

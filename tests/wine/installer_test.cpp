@@ -1,7 +1,9 @@
 // The Windows installer under Wine, in a prefix of its own, as a user meets it: installed
-// silently, the program started from its Start-menu shortcut shows the scene on a private
-// virtual display and ends when its window is closed, and the uninstaller from the Apps list's
-// entry, run silently, leaves nothing behind: no files, no shortcut, no registry entry.
+// silently with the README, the release notes and the licence, and an Apps list entry with its
+// standard fields; the program started from its Start-menu shortcut shows the scene on a private
+// virtual display and ends when its window is closed; the uninstaller from the Apps list's
+// entry, run silently, leaves nothing behind: no files, no shortcut, no registry entry. Installed
+// over another version, it replaces an older one and keeps a newer one unless told otherwise.
 #include <gtest/gtest.h>
 
 #include "running_program.h"
@@ -185,23 +187,34 @@ TEST_F(WindowsInstaller, InstallsStartsFromTheStartMenuAndUninstallsWithoutTrace
     ASSERT_EQ(WineTool({WineRun, Prefix.string(), Installer, "/S"}), 0) << lastStderr_;
     ASSERT_TRUE(WineDone());
     const fs::path folder = Prefix / "drive_c/Program Files/Quorvel";
-    for (const char* file : {"quorvel.exe", "README.md", "Uninstall.exe"}) {
+    for (const char* file : {"quorvel.exe", "README.md", "NEWS.md", "LICENSE", "Uninstall.exe"}) {
         EXPECT_TRUE(fs::is_regular_file(folder / file)) << (folder / file) << " not installed";
     }
     const auto shortcut = FindShortcut();
     ASSERT_TRUE(shortcut) << "no Start-menu shortcut Quorvel\\Quorvel.lnk";
     EXPECT_TRUE(fs::is_regular_file(shortcut->parent_path() / "Uninstall.lnk"));
 
-    // The Apps list's entry: name, version and the command that uninstalls.
+    // The Apps list's entry: its standard fields, the publisher as the program's version
+    // information names it, and the commands that uninstall, with and without questions.
     const auto entry = RegQuery(UninstallKey);
     ASSERT_TRUE(entry) << "no uninstall entry " << UninstallKey;
-    EXPECT_TRUE(std::regex_search(*entry, std::regex("DisplayName +REG_SZ +Quorvel"))) << *entry;
-    EXPECT_TRUE(std::regex_search(
-        *entry, std::regex("DisplayVersion +REG_SZ +" QUORVEL_VERSION_TEXT "\r?\n")))
-        << *entry;
+    const std::string folderText = "C:\\\\Program Files\\\\Quorvel";
+    for (const std::string& field :
+         {std::string("DisplayName +REG_SZ +Quorvel"),
+          std::string("DisplayVersion +REG_SZ +" QUORVEL_VERSION_TEXT),
+          std::string("Publisher +REG_SZ +" QUORVEL_PUBLISHER_TEXT),
+          std::string("URLInfoAbout +REG_SZ +" QUORVEL_HOMEPAGE_TEXT),
+          xharness::Concat("InstallLocation +REG_SZ +", folderText),
+          std::string("EstimatedSize +REG_DWORD +0x[0-9a-f]*[1-9a-f][0-9a-f]*"),
+          xharness::Concat("[^t]UninstallString +REG_SZ +\"", folderText,
+                           "\\\\Uninstall\\.exe\"")}) {
+        EXPECT_TRUE(std::regex_search(*entry, std::regex(xharness::Concat(field, "\r?\n"))))
+            << "no " << field << " in:\n"
+            << *entry;
+    }
     std::smatch uninstall;
-    ASSERT_TRUE(std::regex_search(*entry, uninstall,
-                                  std::regex("UninstallString +REG_SZ +\"([^\"\r\n]+)\"")))
+    ASSERT_TRUE(std::regex_search(
+        *entry, uninstall, std::regex("QuietUninstallString +REG_SZ +\"([^\"\r\n]+)\" /S\r?\n")))
         << *entry;
 
     // Start it as a user does, from the shortcut; it shows the scene and ends with its window.
@@ -218,7 +231,7 @@ TEST_F(WindowsInstaller, InstallsStartsFromTheStartMenuAndUninstallsWithoutTrace
     }
     ASSERT_TRUE(WineDone());
 
-    // Uninstall silently with the entry's command.
+    // Uninstall with the entry's command that asks no questions.
     ASSERT_EQ(WineTool({WineRun, Prefix.string(), uninstall[1].str(), "/S"}), 0) << lastStderr_;
     ASSERT_TRUE(WineDone()) << "the uninstaller did not end";
     EXPECT_FALSE(RegQuery(UninstallKey)) << "the uninstall entry is still there";
@@ -228,6 +241,58 @@ TEST_F(WindowsInstaller, InstallsStartsFromTheStartMenuAndUninstallsWithoutTrace
                                          << Difference(before.files, after.files);
     EXPECT_EQ(before.registry, after.registry) << "registry entries naming the program changed:\n"
                                                << Difference(before.registry, after.registry);
+}
+
+// Over an installed Quorvel that says it is newer, the interactive installer asks first, naming
+// both versions, and a silent one keeps it and fails with exit code 2; over an older one, the
+// installer replaces it without asking.
+TEST_F(WindowsInstaller, ReplacesAnOlderVersionAndKeepsANewerOne) {
+    ASSERT_EQ(WineTool({WineRun, Prefix.string(), Installer, "/S"}), 0) << lastStderr_;
+    ASSERT_TRUE(WineDone());
+    const fs::path program = Prefix / "drive_c/Program Files/Quorvel/quorvel.exe";
+    const auto claimVersion = [&](const std::string& version) {
+        ASSERT_EQ(WineTool({WineRun, Prefix.string(), "reg", "add", UninstallKey, "/v",
+                            "DisplayVersion", "/d", version, "/f"}),
+                  0)
+            << lastStderr_;
+        ASSERT_TRUE(WineDone());
+    };
+    const auto installedVersion = [&] {
+        std::smatch version;
+        const auto entry = RegQuery(UninstallKey).value_or("");
+        return std::regex_search(entry, version, std::regex("DisplayVersion +REG_SZ +([^\r\n]+)"))
+                   ? version[1].str()
+                   : std::string("none");
+    };
+
+    ASSERT_NO_FATAL_FAILURE(claimVersion("99.0.0"));
+    {
+        // Wine's message box trace (+msgbox) carries the box's text, with \n as two characters.
+        ChildProcess installer({WineRun, Prefix.string(), Installer},
+                               {{"WINEPREFIX", Prefix.string()},
+                                {"WINEDEBUG", "-all,+msgbox"},
+                                {"DISPLAY", display_.Name()}});
+        const std::string question =
+            "Quorvel 99.0.0 is installed, which is newer than Quorvel " QUORVEL_VERSION_TEXT
+            " of this installer.\\n\\nReplace Quorvel 99.0.0 with the older "
+            "Quorvel " QUORVEL_VERSION_TEXT "?";
+        EXPECT_TRUE(xharness::WaitUntil(
+            [&] { return installer.CapturedStderr().find(question) != std::string::npos; }, 120s))
+            << "the installer did not ask \"" << question << "\"; Wine said:\n"
+            << installer.CapturedStderr();
+        StopWine();
+    }
+    EXPECT_EQ(WineTool({WineRun, Prefix.string(), Installer, "/S"}), 2)
+        << "a silent installation over a newer version did not fail with exit code 2";
+    ASSERT_TRUE(WineDone());
+    EXPECT_EQ(installedVersion(), "99.0.0");
+    EXPECT_TRUE(fs::is_regular_file(program));
+
+    ASSERT_NO_FATAL_FAILURE(claimVersion("0.9.0"));
+    EXPECT_EQ(WineTool({WineRun, Prefix.string(), Installer, "/S"}), 0) << lastStderr_;
+    ASSERT_TRUE(WineDone());
+    EXPECT_EQ(installedVersion(), QUORVEL_VERSION_TEXT);
+    EXPECT_TRUE(fs::is_regular_file(program));
 }
 
 } // namespace
