@@ -115,14 +115,21 @@ cp /build/*.deb /build/*.dsc /build/*.buildinfo /build/*.changes /build/quorvel_
    /build/out/
 EOF
 
-echo "== a clean Debian root from $sources"
-mmdebstrap --variant=buildd --mode=root \
+# The build's output is long: it goes to a log, whose end is shown when it fails.
+log=$work/build.log
+echo "== a clean Debian root from $sources, the builds and their tests (log: $log)"
+if ! mmdebstrap --variant=buildd --mode=root \
     --customize-hook='mkdir -p "$1/build"' \
     --customize-hook="upload $tarball /build/$name.tar.xz" \
     --customize-hook="upload $work/inside.sh /build/inside.sh" \
     --customize-hook='chroot "$1" sh /build/inside.sh' \
     --customize-hook="sync-out /build/out $out" \
-    bookworm "$root" "$sources"
+    bookworm "$root" "$sources" >"$log" 2>&1; then
+    tail -n 60 "$log"
+    echo "PROBLEM: the build in the clean root failed (the whole log: $log)" >&2
+    exit 1
+fi
+grep -E '^(==|100% tests passed|[0-9]+% tests passed)' "$log" || true
 
 cd "$out"
 problems=0
