@@ -7,7 +7,9 @@
 #  2. dpkg-source builds the source package, and dpkg-buildpackage -b -us -uc the binary ones with
 #     dist/debian as debian/ and the tests that need no display, Wine, packaging tools or
 #     network;
-#  3. the program's package installs in that root, and its program answers --version;
+#  3. both packages install in that root: the program answers --version, the math library's
+#     pkg-config file names /usr/include and the multiarch library folder, and its example
+#     builds against the installed package and runs;
 #  4. lintian -EvIL +pedantic finds no error, warning or pedantic tag on the source and binary
 #     packages, hardening-check passes the packaged program (tests/install/check_hardening.cmake),
 #     no ELF file of the packages keeps a .comment section, the program's debugging symbols are
@@ -99,6 +101,8 @@ echo "== the plain build without tests"
 cmake -S . -B /build/plain -DBUILD_TESTING=OFF
 cmake --build /build/plain -j $jobs
 cmake --install /build/plain --prefix /build/plain-prefix
+# A packager's test step with the tests off finds its target, and passes.
+cmake --build /build/plain --target test
 
 echo "== the source package"
 (cd /build && dpkg-source --build $name)
@@ -107,9 +111,22 @@ echo "== the binary packages, with their tests"
 apt-get build-dep -y -q --no-install-recommends ./
 DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -b -us -uc
 
-echo "== installing the program's package"
-apt-get install -y -q --no-install-recommends /build/quorvel_${version}_*.deb
+echo "== installing the packages"
+apt-get install -y -q --no-install-recommends /build/quorvel_${version}_*.deb \
+    /build/libquorvel-math-dev_${version}_*.deb
 quorvel --version
+# The library's pkg-config file names the system's folders plainly, and its example builds
+# against the installed package and runs.
+for var in includedir:/usr/include libdir:/usr/lib/\$(dpkg-architecture -qDEB_HOST_MULTIARCH); do
+    got=\$(pkg-config --variable=\${var%%:*} quorvel-math)
+    if [ "\$got" != "\${var#*:}" ]; then
+        echo "quorvel-math.pc's \${var%%:*} is \$got, not \${var#*:}" >&2
+        exit 1
+    fi
+done
+cmake -S /usr/share/doc/libquorvel-math-dev/examples -B /build/example
+cmake --build /build/example
+/build/example/math_example
 mkdir /build/out
 cp /build/*.deb /build/*.dsc /build/*.buildinfo /build/*.changes /build/quorvel_$version.tar.xz \
    /build/out/
