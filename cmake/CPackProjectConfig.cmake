@@ -40,6 +40,15 @@ if(CPACK_INSTALLED_DIRECTORIES)
     set(CPACK_IGNORE_FILES "")
 endif()
 
+# The Linux tarball is installed into its staging folder as into a prefix of /, so that what it
+# holds names no folder of the build tree: the math library's pkg-config file then names the
+# prefix as "", which `pkg-config --define-variable=prefix=<folder>` sets to where the tarball
+# was unpacked.
+if(CPACK_GENERATOR STREQUAL "TGZ")
+    set(CPACK_SET_DESTDIR ON)
+    set(CPACK_INSTALL_PREFIX /)
+endif()
+
 # The Windows installer is quorvel-<version>-win32-setup.exe, beside the ZIP, and has no top
 # folder of its own.
 if(CPACK_GENERATOR STREQUAL "NSIS")

@@ -1,7 +1,7 @@
 # Makes the Linux packages with CPack, as `--target package` does, and checks them: the
 # program's .deb (version, section, the maintainer the build was configured with, description,
 # Depends naming the SDL2, EGL and OpenGL runtimes, its files), the math library's .deb and the
-# .tar.gz with both.
+# .tar.gz with both, whose pkg-config file leaves the prefix to its user.
 # Usage: cmake -DCPACK=<cpack> -DCONFIG=<CPackConfig.cmake> -DOUT=<dir> -DVERSION=<x.y.z>
 #              -DLIBDIR=<lib> -P check_packages.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -93,6 +93,21 @@ if(archive)
     check_listing(${archive} "${listing}" ${top}/bin/quorvel
                   ${top}/share/applications/quorvel.desktop
                   ${top}/include/quorvel/math/vector.h ${top}/${LIBDIR}/libquorvel_math.a)
+    # The tarball unpacks anywhere: its pkg-config file leaves the prefix to the user
+    # (--define-variable=prefix=<folder>) and names no folder of the build.
+    set(unpacked ${OUT}/unpacked)
+    file(MAKE_DIRECTORY ${unpacked})
+    execute_process(COMMAND ${CMAKE_COMMAND} -E tar xzf ${archive} WORKING_DIRECTORY ${unpacked})
+    set(pc ${unpacked}/${top}/${LIBDIR}/pkgconfig/quorvel-math.pc)
+    if(EXISTS ${pc})
+        file(READ ${pc} text)
+        if(NOT text MATCHES "^prefix=\n" OR NOT text MATCHES "\nincludedir=\\\${prefix}/include\n")
+            string(APPEND problems "  the tarball's quorvel-math.pc does not leave the prefix to "
+                                   "its user:\n${text}")
+        endif()
+    else()
+        string(APPEND problems "  the tarball has no ${LIBDIR}/pkgconfig/quorvel-math.pc\n")
+    endif()
 endif()
 
 if(problems)
