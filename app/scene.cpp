@@ -6,6 +6,10 @@
 
 #include <type_traits>
 
+using quorvel::math::Matrix4;
+using quorvel::math::MatrixPerspectiveFovRH;
+using quorvel::math::MatrixTranslation;
+
 static_assert(sizeof(Matrix4) == sizeof(D3DMATRIX));
 static_assert(std::is_standard_layout_v<Matrix4> && std::is_trivially_copyable_v<Matrix4>);
 

@@ -23,8 +23,8 @@ static_assert(std::is_standard_layout_v<ColoredVertex>);
 // The vertex format of ColoredVertex: a position followed by a diffuse colour.
 inline constexpr DWORD ColoredVertexFormat = D3DFVF_XYZ | D3DFVF_DIFFUSE;
 
-extern Matrix4 WorldMatrix;
-extern Matrix4 ProjectionMatrix;
+extern quorvel::math::Matrix4 WorldMatrix;
+extern quorvel::math::Matrix4 ProjectionMatrix;
 extern const ColoredVertex TriangleVertices[3];
 
 // Creates the device and sets the render states and transforms. Returns only on success;

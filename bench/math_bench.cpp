@@ -1,18 +1,35 @@
-// Benchmarks of every math operation. Where GLM computes the same thing, its version runs in the
-// same process on the same inputs, and a table of ours / GLM closes the output (below 1.0: ours
-// is faster). A second table compares MatrixRotationX with the same builder on the C library's
-// sincosf over angles of four ranges of magnitude. The tables use the median of the repetitions
-// (the single run with --benchmark_repetitions=1); the console output lists the fastest
-// repetition as well.
+// Benchmarks of every public math operation against GLM's, and of the sine and cosine against
+// the C library's sincosf, with each figure's target beside it.
+//
+// Against GLM: each operation is called out of line (GLM's behind the same kind of call, in
+// glm_ops.cpp, built with the same flags) over 256 varied inputs, each result stored to a slot of
+// its own, so that neither side gains from replaying one input or from writing one place. The
+// figure is the time per call; the target is ours <= GLM's for every operation, on the kernel the
+// library picks here (the operations that run on a kernel also on the SSE2 one).
+//
+// Against sincosf: MatrixRotationX, and the same builder with the same matrix fill on sincosf,
+// over 65536 shuffled angles in each of four ranges of magnitude (half of them negative; below 1
+// uniform, above it every float equally likely): a long run, so that the processor cannot learn
+// which way the branches of either go. Each kernel is measured; the targets are for the kernel
+// with fused multiply-adds.
+//
+// The sides of each comparison are timed in turn within every iteration of one benchmark, each
+// side first in its turn, so that a burst of load from elsewhere on the machine falls on all of
+// them alike; a ratio is that of the sides' total times in one repetition, and the tables give
+// the median of the repetitions (7 by default, shuffled among the other benchmarks). Meaningful
+// in an optimised build only (the release preset: -O3 -DNDEBUG); the tables say so where the
+// build is not one.
 #include "glm_ops.h"
 #include "matrix.h"
 #include "vector.h"
 
+#include "detail/kernel.h"
+
 #include <benchmark/benchmark.h>
 #include <glm/gtc/type_ptr.hpp>
 
-#include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -22,223 +39,242 @@
 
 namespace {
 
-// Inputs shared by both sides: two general matrices and a general view.
-const Matrix4 FactorA = {{0.36f, 0.48f, -0.8f, 0.0f, -0.8f, 0.6f, 0.0f, 0.0f, 0.48f, 0.64f, 0.6f,
-                          0.0f, 1.5f, -2.0f, 3.0f, 1.0f}};
-const Matrix4 FactorB = {{1.1f, 0.2f, -0.3f, 0.4f, 0.5f, 0.9f, 0.7f, -0.8f, -0.9f, 1.0f, 1.2f, 0.1f,
-                          0.3f, -0.6f, 0.8f, 1.0f}};
-const Vector3 Eye = {3.0f, -2.0f, 7.0f};
-const Vector3 Target = {-1.0f, 4.0f, 2.0f};
-const Vector3 Up = {0.2f, 1.0f, 0.1f};
-const float Angle = 0.7f;
+using namespace quorvel::math;
+using detail::Kernel;
+
+// The inputs of every operation, 256 of each, and the output slots, 256 of each kind.
+constexpr int Calls = 256;
+
+struct Inputs {
+    float angle[Calls];
+    float x[Calls];
+    float y[Calls];
+    float z[Calls];
+    float fovY[Calls];
+    float aspect[Calls];
+    float zn[Calls];
+    float zf[Calls];
+    Matrix4 a[Calls];
+    Matrix4 b[Calls];
+    Vector3 u[Calls];
+    Vector3 v[Calls];
+    Vector3 w[Calls];
+    glm::mat4 glmA[Calls];
+    glm::mat4 glmB[Calls];
+    glm::vec3 glmU[Calls];
+    glm::vec3 glmV[Calls];
+    glm::vec3 glmW[Calls];
+};
+
+struct Outputs {
+    Matrix4 matrix[Calls];
+    Vector3 vector[Calls];
+    float scalar[Calls];
+    glm::mat4 glmMatrix[Calls];
+    glm::vec3 glmVector[Calls];
+};
+
+Inputs In;
+Outputs Out;
+
+glm::vec3 ToGlm(const Vector3& v) {
+    return glm::vec3(v.x, v.y, v.z);
+}
 
 // The same sixteen floats in the same memory order (GLM reads them as columns).
 glm::mat4 ToGlm(const Matrix4& m) {
     return glm::make_mat4(m.m);
 }
 
-glm::vec3 ToGlm(const Vector3& v) {
-    return glm::vec3(v.x, v.y, v.z);
-}
-
-// Every iteration makes the inputs opaque, calls the operation, and forces its output to memory,
-// so that neither side is hoisted out of the loop or thrown away.
-template <typename Op>
-void Loop(benchmark::State& state, Op op) {
-    for (auto _ : state) {
-        op();
-        benchmark::ClobberMemory();
+void MakeInputs() {
+    std::mt19937 random(12345);
+    auto uniform = [&random](float low, float high) {
+        return std::uniform_real_distribution<float>(low, high)(random);
+    };
+    auto vector = [&uniform] {
+        return Vector3{uniform(-10, 10), uniform(-10, 10), uniform(-10, 10)};
+    };
+    for (int i = 0; i < Calls; ++i) {
+        In.angle[i] = uniform(-3.14159265f, 3.14159265f);
+        In.x[i] = uniform(-10, 10);
+        In.y[i] = uniform(-10, 10);
+        In.z[i] = uniform(-10, 10);
+        In.fovY[i] = uniform(0.5f, 2.0f);
+        In.aspect[i] = uniform(0.5f, 2.0f);
+        In.zn[i] = uniform(0.1f, 1.0f);
+        In.zf[i] = uniform(10.0f, 1000.0f);
+        for (int k = 0; k < 16; ++k) {
+            In.a[i].m[k] = uniform(-2, 2);
+            In.b[i].m[k] = uniform(-2, 2);
+        }
+        In.u[i] = vector();
+        In.v[i] = vector();
+        // An up direction not parallel to a viewing direction.
+        In.w[i] = Vector3{uniform(-0.2f, 0.2f), 1.0f, uniform(-0.2f, 0.2f)};
+        In.glmA[i] = ToGlm(In.a[i]);
+        In.glmB[i] = ToGlm(In.b[i]);
+        In.glmU[i] = ToGlm(In.u[i]);
+        In.glmV[i] = ToGlm(In.v[i]);
+        In.glmW[i] = ToGlm(In.w[i]);
     }
 }
 
-void OursTranslation(benchmark::State& state) {
-    Matrix4 out;
-    float x = 1.0f, y = -2.0f, z = 3.0f;
-    Loop(state, [&] {
-        benchmark::DoNotOptimize(x);
-        benchmark::DoNotOptimize(y);
-        benchmark::DoNotOptimize(z);
-        MatrixTranslation(&out, x, y, z);
-        benchmark::DoNotOptimize(&out);
-    });
+using Clock = std::chrono::steady_clock;
+
+// The seconds that batches passes over the 256 inputs take; the compiler cannot drop or merge
+// the calls (they are out of line) and the outputs count as read after each pass. Each side has
+// a loop of its own, with a direct call: its code is the same but for the call's target, and
+// starts on a boundary of 64 bytes, so that no side's loop sits worse for the processor's
+// instruction fetch than another's.
+template <typename Call>
+[[gnu::noinline, gnu::aligned(64)]] double Timed(Call call, int batches) {
+    const Clock::time_point start = Clock::now();
+    for (int b = 0; b < batches; ++b) {
+        for (int i = 0; i < Calls; ++i) {
+            call(i);
+        }
+        benchmark::ClobberMemory();
+    }
+    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void GlmTranslation(benchmark::State& state) {
-    glm::mat4 out;
-    float x = 1.0f, y = -2.0f, z = 3.0f;
-    Loop(state, [&] {
-        benchmark::DoNotOptimize(x);
-        benchmark::DoNotOptimize(y);
-        benchmark::DoNotOptimize(z);
-        glmops::Translation(&out, x, y, z);
-        benchmark::DoNotOptimize(&out);
-    });
+// Passes timed together: 4096 calls, far longer than reading the clock.
+constexpr int Batches = 16;
+
+struct Operation {
+    const char* name;
+    bool onKernel; // runs on the kernel that the library picks: measured on the SSE2 one too
+};
+
+const Operation Operations[] = {
+    {"MatrixTranslation", false},
+    {"MatrixRotationX", true},
+    {"MatrixRotationY", true},
+    {"MatrixRotationZ", true},
+    {"MatrixMultiply", true},
+    {"MatrixPerspectiveFovLH", true},
+    {"MatrixPerspectiveFovRH", true},
+    {"MatrixLookAtLH", false},
+    {"MatrixLookAtRH", false},
+    {"Vec3Add", false},
+    {"Vec3Subtract", false},
+    {"Vec3Cross", false},
+    {"Vec3Dot", false},
+    {"Vec3Normalize", false},
+};
+
+// One benchmark an operation: ours on the library's own choice of kernel, GLM's, and ours on the
+// SSE2 kernel where the operation runs on one, timed in turn. Its counters are the time per call
+// of each side in nanoseconds and the ratios to GLM.
+template <typename Ours, typename Glm>
+void Register(const char* name, bool onKernel, Ours ours, Glm glm) {
+    benchmark::RegisterBenchmark(name, [onKernel, ours, glm](benchmark::State& state) {
+        const int sides = onKernel ? 3 : 2;
+        double seconds[3] = {0.0, 0.0, 0.0}; // ours, GLM, ours on the SSE2 kernel
+        int turn = 0;
+        for (auto _ : state) {
+            for (int k = 0; k < sides; ++k) {
+                const int side = (turn + k) % sides;
+                if (side == 0) {
+                    detail::SelectKernel(detail::DefaultKernel());
+                    seconds[0] += Timed(ours, Batches);
+                } else if (side == 1) {
+                    seconds[1] += Timed(glm, Batches);
+                } else {
+                    detail::SelectKernel(Kernel::Sse2);
+                    seconds[2] += Timed(ours, Batches);
+                }
+            }
+            ++turn;
+        }
+        detail::SelectKernel(detail::DefaultKernel());
+        const double calls = static_cast<double>(state.iterations()) * Batches * Calls;
+        state.counters["Quorvel"] = seconds[0] / calls * 1e9;
+        state.counters["GLM"] = seconds[1] / calls * 1e9;
+        state.counters["ours/GLM"] = seconds[0] / seconds[1];
+        if (onKernel) {
+            state.counters["SSE2"] = seconds[2] / calls * 1e9;
+            state.counters["SSE2/GLM"] = seconds[2] / seconds[1];
+        }
+    })->Unit(benchmark::kMicrosecond);
 }
 
-template <Matrix4* (*Build)(Matrix4*, float)>
-void OursRotation(benchmark::State& state) {
-    Matrix4 out;
-    float angle = Angle;
-    Loop(state, [&] {
-        benchmark::DoNotOptimize(angle);
-        Build(&out, angle);
-        benchmark::DoNotOptimize(&out);
-    });
+void RegisterOperations() {
+    Register(
+        "MatrixTranslation", false,
+        [](int i) { MatrixTranslation(&Out.matrix[i], In.x[i], In.y[i], In.z[i]); },
+        [](int i) { glmops::Translation(&Out.glmMatrix[i], In.x[i], In.y[i], In.z[i]); });
+    Register(
+        "MatrixRotationX", true, [](int i) { MatrixRotationX(&Out.matrix[i], In.angle[i]); },
+        [](int i) { glmops::RotationX(&Out.glmMatrix[i], In.angle[i]); });
+    Register(
+        "MatrixRotationY", true, [](int i) { MatrixRotationY(&Out.matrix[i], In.angle[i]); },
+        [](int i) { glmops::RotationY(&Out.glmMatrix[i], In.angle[i]); });
+    Register(
+        "MatrixRotationZ", true, [](int i) { MatrixRotationZ(&Out.matrix[i], In.angle[i]); },
+        [](int i) { glmops::RotationZ(&Out.glmMatrix[i], In.angle[i]); });
+    Register(
+        "MatrixMultiply", true, [](int i) { MatrixMultiply(&Out.matrix[i], &In.a[i], &In.b[i]); },
+        [](int i) { glmops::Multiply(&Out.glmMatrix[i], &In.glmA[i], &In.glmB[i]); });
+    Register(
+        "MatrixPerspectiveFovLH", true,
+        [](int i) {
+            MatrixPerspectiveFovLH(&Out.matrix[i], In.fovY[i], In.aspect[i], In.zn[i], In.zf[i]);
+        },
+        [](int i) {
+            glmops::PerspectiveLH(&Out.glmMatrix[i], In.fovY[i], In.aspect[i], In.zn[i], In.zf[i]);
+        });
+    Register(
+        "MatrixPerspectiveFovRH", true,
+        [](int i) {
+            MatrixPerspectiveFovRH(&Out.matrix[i], In.fovY[i], In.aspect[i], In.zn[i], In.zf[i]);
+        },
+        [](int i) {
+            glmops::PerspectiveRH(&Out.glmMatrix[i], In.fovY[i], In.aspect[i], In.zn[i], In.zf[i]);
+        });
+    Register(
+        "MatrixLookAtLH", false,
+        [](int i) { MatrixLookAtLH(&Out.matrix[i], &In.u[i], &In.v[i], &In.w[i]); },
+        [](int i) { glmops::LookAtLH(&Out.glmMatrix[i], &In.glmU[i], &In.glmV[i], &In.glmW[i]); });
+    Register(
+        "MatrixLookAtRH", false,
+        [](int i) { MatrixLookAtRH(&Out.matrix[i], &In.u[i], &In.v[i], &In.w[i]); },
+        [](int i) { glmops::LookAtRH(&Out.glmMatrix[i], &In.glmU[i], &In.glmV[i], &In.glmW[i]); });
+    Register(
+        "Vec3Add", false, [](int i) { Vec3Add(&Out.vector[i], &In.u[i], &In.v[i]); },
+        [](int i) { glmops::Add(&Out.glmVector[i], &In.glmU[i], &In.glmV[i]); });
+    Register(
+        "Vec3Subtract", false, [](int i) { Vec3Subtract(&Out.vector[i], &In.u[i], &In.v[i]); },
+        [](int i) { glmops::Subtract(&Out.glmVector[i], &In.glmU[i], &In.glmV[i]); });
+    Register(
+        "Vec3Cross", false, [](int i) { Vec3Cross(&Out.vector[i], &In.u[i], &In.v[i]); },
+        [](int i) { glmops::Cross(&Out.glmVector[i], &In.glmU[i], &In.glmV[i]); });
+    Register(
+        "Vec3Dot", false, [](int i) { Out.scalar[i] = Vec3Dot(&In.u[i], &In.v[i]); },
+        [](int i) { Out.scalar[i] = glmops::Dot(&In.glmU[i], &In.glmV[i]); });
+    Register(
+        "Vec3Normalize", false, [](int i) { Vec3Normalize(&Out.vector[i], &In.u[i]); },
+        [](int i) { glmops::Normalize(&Out.glmVector[i], &In.glmU[i]); });
 }
 
-template <void (*Build)(glm::mat4*, float)>
-void GlmRotation(benchmark::State& state) {
-    glm::mat4 out;
-    float angle = Angle;
-    Loop(state, [&] {
-        benchmark::DoNotOptimize(angle);
-        Build(&out, angle);
-        benchmark::DoNotOptimize(&out);
-    });
-}
-
-void OursMultiply(benchmark::State& state) {
-    Matrix4 a = FactorA;
-    Matrix4 b = FactorB;
-    Matrix4 out;
-    Loop(state, [&] {
-        benchmark::DoNotOptimize(&a);
-        benchmark::DoNotOptimize(&b);
-        MatrixMultiply(&out, &a, &b);
-        benchmark::DoNotOptimize(&out);
-    });
-}
-
-void GlmMultiply(benchmark::State& state) {
-    glm::mat4 a = ToGlm(FactorA);
-    glm::mat4 b = ToGlm(FactorB);
-    glm::mat4 out;
-    Loop(state, [&] {
-        benchmark::DoNotOptimize(&a);
-        benchmark::DoNotOptimize(&b);
-        glmops::Multiply(&out, &a, &b);
-        benchmark::DoNotOptimize(&out);
-    });
-}
-
-template <Matrix4* (*Build)(Matrix4*, float, float, float, float)>
-void OursPerspective(benchmark::State& state) {
-    Matrix4 out;
-    float fovY = 1.0472f, aspect = 0.75f, zn = 1.0f, zf = 100.0f;
-    Loop(state, [&] {
-        benchmark::DoNotOptimize(fovY);
-        benchmark::DoNotOptimize(aspect);
-        benchmark::DoNotOptimize(zn);
-        benchmark::DoNotOptimize(zf);
-        Build(&out, fovY, aspect, zn, zf);
-        benchmark::DoNotOptimize(&out);
-    });
-}
-
-template <Matrix4* (*Build)(Matrix4*, const Vector3*, const Vector3*, const Vector3*)>
-void OursLookAt(benchmark::State& state) {
-    Vector3 eye = Eye, at = Target, up = Up;
-    Matrix4 out;
-    Loop(state, [&] {
-        benchmark::DoNotOptimize(&eye);
-        benchmark::DoNotOptimize(&at);
-        benchmark::DoNotOptimize(&up);
-        Build(&out, &eye, &at, &up);
-        benchmark::DoNotOptimize(&out);
-    });
-}
-
-template <void (*Build)(glm::mat4*, const glm::vec3*, const glm::vec3*, const glm::vec3*)>
-void GlmLookAt(benchmark::State& state) {
-    glm::vec3 eye = ToGlm(Eye), at = ToGlm(Target), up = ToGlm(Up);
-    glm::mat4 out;
-    Loop(state, [&] {
-        benchmark::DoNotOptimize(&eye);
-        benchmark::DoNotOptimize(&at);
-        benchmark::DoNotOptimize(&up);
-        Build(&out, &eye, &at, &up);
-        benchmark::DoNotOptimize(&out);
-    });
-}
-
-template <Vector3* (*Op)(Vector3*, const Vector3*, const Vector3*)>
-void OursVectorBinary(benchmark::State& state) {
-    Vector3 a = Eye, b = Up, out;
-    Loop(state, [&] {
-        benchmark::DoNotOptimize(&a);
-        benchmark::DoNotOptimize(&b);
-        Op(&out, &a, &b);
-        benchmark::DoNotOptimize(&out);
-    });
-}
-
-void GlmCross(benchmark::State& state) {
-    glm::vec3 a = ToGlm(Eye), b = ToGlm(Up), out;
-    Loop(state, [&] {
-        benchmark::DoNotOptimize(&a);
-        benchmark::DoNotOptimize(&b);
-        glmops::Cross(&out, &a, &b);
-        benchmark::DoNotOptimize(&out);
-    });
-}
-
-void OursDot(benchmark::State& state) {
-    Vector3 a = Eye, b = Up;
-    Loop(state, [&] {
-        benchmark::DoNotOptimize(&a);
-        benchmark::DoNotOptimize(&b);
-        benchmark::DoNotOptimize(Vec3Dot(&a, &b));
-    });
-}
-
-void GlmDot(benchmark::State& state) {
-    glm::vec3 a = ToGlm(Eye), b = ToGlm(Up);
-    Loop(state, [&] {
-        benchmark::DoNotOptimize(&a);
-        benchmark::DoNotOptimize(&b);
-        benchmark::DoNotOptimize(glmops::Dot(&a, &b));
-    });
-}
-
-void OursNormalize(benchmark::State& state) {
-    Vector3 v = Eye, out;
-    Loop(state, [&] {
-        benchmark::DoNotOptimize(&v);
-        Vec3Normalize(&out, &v);
-        benchmark::DoNotOptimize(&out);
-    });
-}
-
-void GlmNormalize(benchmark::State& state) {
-    glm::vec3 v = ToGlm(Eye), out;
-    Loop(state, [&] {
-        benchmark::DoNotOptimize(&v);
-        glmops::Normalize(&out, &v);
-        benchmark::DoNotOptimize(&out);
-    });
-}
-
-// Angles for the comparison with the C library, 65536 of each range, half of them negative: below
-// 1 uniform in value; in the other ranges every float equally likely (uniform in the exponent), up
-// to the largest float in the last. Each call takes the next angle of its range, so that a
-// builder's branches see the mix of a range, not one angle over and over; and the run is long
-// enough that the processor cannot learn it: replayed every few thousand calls, a sequence of
-// angles lets the branch predictor learn which way the quadrant branches go, and a builder with
-// such branches then measures faster than it runs on fresh angles.
+// The ranges of angles for the comparison with sincosf, each with its target for the kernel with
+// fused multiply-adds: MatrixRotationX over the same builder on sincosf.
 struct AngleRange {
     const char* name;
+    const char* title;
     float low;
     float high;
+    double target;
 };
 
 const AngleRange AngleRanges[] = {
-    {"below_1", 0.0f, 1.0f},
-    {"to_2^10", 1.0f, 0x1p10f},
-    {"to_2^27", 0x1p10f, 0x1p27f},
-    {"from_2^27", 0x1p27f, 0x1.fffffep127f},
+    {"below_1", "below 1", 0.0f, 1.0f, 0.65},
+    {"to_2^10", "1 to 2^10", 1.0f, 0x1p10f, 0.55},
+    {"to_2^27", "2^10 to 2^27", 0x1p10f, 0x1p27f, 0.45},
+    {"from_2^27", "2^27 and more", 0x1p27f, 0x1.fffffep127f, 0.75},
 };
 
-constexpr std::size_t AnglesPerRange = 65536; // a power of two
+constexpr std::size_t AnglesPerRange = 65536;
 
 std::vector<float> AnglesIn(const AngleRange& range) {
     std::mt19937 random(12345);
@@ -257,141 +293,165 @@ std::vector<float> AnglesIn(const AngleRange& range) {
     return angles;
 }
 
+std::vector<float> Angles[std::size(AngleRanges)];
+
+// Every angle of the range once, the results stored to 256 slots in turn; in seconds.
 template <Matrix4* (*Build)(Matrix4*, float)>
-void RotationOverAngles(benchmark::State& state, const std::vector<float>* angles) {
-    Matrix4 out;
-    std::size_t next = 0;
-    Loop(state, [&] {
-        float angle = (*angles)[next];
-        next = (next + 1) & (AnglesPerRange - 1);
-        benchmark::DoNotOptimize(angle);
-        Build(&out, angle);
-        benchmark::DoNotOptimize(&out);
-    });
+double OverAngles(const std::vector<float>& angles) {
+    const Clock::time_point start = Clock::now();
+    for (std::size_t i = 0; i < angles.size(); ++i) {
+        Build(&Out.matrix[i % Calls], angles[i]);
+    }
+    benchmark::ClobberMemory();
+    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-using Benchmark = void (*)(benchmark::State&);
+// One benchmark a range: MatrixRotationX on the FMA kernel (where the processor has it) and on
+// the SSE2 kernel, and the same builder on sincosf, timed in turn. Its counters are the time per
+// call of each side in nanoseconds and the ratios to sincosf.
+void RegisterRanges() {
+    for (std::size_t r = 0; r < std::size(AngleRanges); ++r) {
+        Angles[r] = AnglesIn(AngleRanges[r]);
+        const std::vector<float>* angles = &Angles[r];
+        const std::string name = std::string("MatrixRotationX_") + AngleRanges[r].name;
+        benchmark::RegisterBenchmark(name.c_str(), [angles](benchmark::State& state) {
+            const bool fma = detail::KernelAvailable(Kernel::Fma);
+            double seconds[3] = {0.0, 0.0, 0.0}; // FMA kernel, SSE2 kernel, sincosf
+            int turn = 0;
+            for (auto _ : state) {
+                for (int k = 0; k < 3; ++k) {
+                    const int side = (turn + k) % 3;
+                    if (side == 0 && fma) {
+                        detail::SelectKernel(Kernel::Fma);
+                        seconds[0] += OverAngles<MatrixRotationX>(*angles);
+                    } else if (side == 1) {
+                        detail::SelectKernel(Kernel::Sse2);
+                        seconds[1] += OverAngles<MatrixRotationX>(*angles);
+                    } else if (side == 2) {
+                        seconds[2] += OverAngles<libcops::RotationX>(*angles);
+                    }
+                }
+                ++turn;
+            }
+            detail::SelectKernel(detail::DefaultKernel());
+            const double calls = static_cast<double>(state.iterations()) * AnglesPerRange;
+            if (fma) {
+                state.counters["FMA"] = seconds[0] / calls * 1e9;
+                state.counters["FMA/libc"] = seconds[0] / seconds[2];
+            }
+            state.counters["SSE2"] = seconds[1] / calls * 1e9;
+            state.counters["sincosf"] = seconds[2] / calls * 1e9;
+            state.counters["SSE2/libc"] = seconds[1] / seconds[2];
+        })->Unit(benchmark::kMillisecond);
+    }
+}
 
-struct Operation {
-    const char* name;
-    Benchmark ours;
-    Benchmark glm; // null where GLM has no equivalent of the same computation
-};
-
-const Operation Operations[] = {
-    {"MatrixTranslation", OursTranslation, GlmTranslation},
-    {"MatrixRotationX", OursRotation<MatrixRotationX>, GlmRotation<glmops::RotationX>},
-    {"MatrixRotationY", OursRotation<MatrixRotationY>, GlmRotation<glmops::RotationY>},
-    {"MatrixRotationZ", OursRotation<MatrixRotationZ>, GlmRotation<glmops::RotationZ>},
-    {"MatrixMultiply", OursMultiply, GlmMultiply},
-    {"MatrixPerspectiveFovLH", OursPerspective<MatrixPerspectiveFovLH>, nullptr},
-    {"MatrixPerspectiveFovRH", OursPerspective<MatrixPerspectiveFovRH>, nullptr},
-    {"MatrixLookAtLH", OursLookAt<MatrixLookAtLH>, GlmLookAt<glmops::LookAtLH>},
-    {"MatrixLookAtRH", OursLookAt<MatrixLookAtRH>, GlmLookAt<glmops::LookAtRH>},
-    {"Vec3Add", OursVectorBinary<Vec3Add>, nullptr},
-    {"Vec3Subtract", OursVectorBinary<Vec3Subtract>, nullptr},
-    {"Vec3Cross", OursVectorBinary<Vec3Cross>, GlmCross},
-    {"Vec3Dot", OursDot, GlmDot},
-    {"Vec3Normalize", OursNormalize, GlmNormalize},
-};
-
-// The console output as usual, plus the time per iteration of every run, kept by benchmark
-// name. The median of the repetitions, when there are repetitions, replaces the single runs: a
-// burst of load from elsewhere on the machine slows a few repetitions, not the middle one.
-class RatioReporter : public benchmark::ConsoleReporter {
+// The console output as usual, plus every benchmark's counters, kept by name: the median of the
+// repetitions where there are repetitions (a burst of load from elsewhere on the machine slows a
+// few repetitions, not the middle one), else the single run's.
+class TableReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             const std::string name = run.run_name.function_name;
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type == Run::RT_Iteration && !fromMedian_.count(name)) {
-                times_[name] = run.GetAdjustedRealTime();
-            } else if (median) {
-                fromMedian_[name] = true;
-                times_[name] = run.GetAdjustedRealTime();
+            if ((run.run_type == Run::RT_Iteration && !fromMedian_.count(name)) || median) {
+                for (const auto& [counter, value] : run.counters) {
+                    counters_[name][counter] = value.value;
+                }
+                if (median) {
+                    fromMedian_[name] = true;
+                }
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
-    void PrintRatios() const {
-        std::printf("\n%-24s %12s %12s %10s\n", "operation (ns)", "Quorvel", "GLM", "ours/GLM");
+    void PrintTables() const {
+#if !defined(__OPTIMIZE__) || !defined(NDEBUG)
+        std::printf("\nNOTE: not an optimised build (-O3 -DNDEBUG): these figures do not mean "
+                    "much\n");
+#endif
+        std::printf("\nns a call, over %d varied inputs; target: ours / GLM <= 1.00 on the "
+                    "kernel picked here (%s)\n",
+                    Calls, detail::DefaultKernel() == Kernel::Fma ? "FMA" : "SSE2");
+        std::printf("%-24s %9s %9s %9s %5s %9s %9s\n", "operation", "Quorvel", "GLM", "ours/GLM",
+                    "met", "SSE2", "SSE2/GLM");
+        bool allMet = true;
         for (const Operation& op : Operations) {
-            const auto ours = times_.find(std::string(op.name) + "/Quorvel");
-            const auto glm = times_.find(std::string(op.name) + "/GLM");
-            if (ours == times_.end() || glm == times_.end()) {
+            const double* ours = Find(op.name, "Quorvel");
+            const double* glm = Find(op.name, "GLM");
+            const double* ratio = Find(op.name, "ours/GLM");
+            if (ours == nullptr || glm == nullptr || ratio == nullptr) {
                 continue;
             }
-            std::printf("%-24s %12.2f %12.2f %10.2f\n", op.name, ours->second, glm->second,
-                        ours->second / glm->second);
-        }
-
-        // The four ranges side by side.
-        std::printf("\nMatrixRotationX (ns) %13s %13s %13s %13s\n", "below 1", "1 to 2^10",
-                    "2^10 to 2^27", "2^27 and more");
-        const char* rows[] = {"Quorvel", "sincosf"};
-        for (const char* row : rows) {
-            std::printf("%-20s", row);
-            for (const AngleRange& range : AngleRanges) {
-                const auto t = times_.find(RangeName(range, row));
-                std::printf(" %13.2f", t == times_.end() ? 0.0 : t->second);
-            }
-            std::printf("\n");
-        }
-        std::printf("%-20s", "ours/sincosf");
-        for (const AngleRange& range : AngleRanges) {
-            const auto ours = times_.find(RangeName(range, "Quorvel"));
-            const auto libc = times_.find(RangeName(range, "sincosf"));
-            if (ours == times_.end() || libc == times_.end()) {
-                std::printf(" %13s", "-");
+            // Met where the ratio as printed, to two places, is at most the target.
+            const bool met = *ratio < 1.005;
+            allMet = allMet && met;
+            std::printf("%-24s %9.2f %9.2f %9.2f %5s", op.name, *ours, *glm, *ratio,
+                        met ? "yes" : "NO");
+            const double* sse2 = Find(op.name, "SSE2");
+            const double* sse2Ratio = Find(op.name, "SSE2/GLM");
+            if (sse2 != nullptr && sse2Ratio != nullptr) {
+                std::printf(" %9.2f %9.2f\n", *sse2, *sse2Ratio);
             } else {
-                std::printf(" %13.2f", ours->second / libc->second);
+                std::printf(" %9s %9s\n", "-", "-");
             }
         }
-        std::printf("\n");
-    }
+        std::printf("every operation <= 1.00 of GLM's: %s\n", allMet ? "met" : "NOT met");
 
-    static std::string RangeName(const AngleRange& range, const char* side) {
-        return std::string("MatrixRotationX_") + range.name + "/" + side;
+        std::printf("\nMatrixRotationX, ns a call, over %zu shuffled angles a range; target: the "
+                    "FMA kernel / sincosf\n",
+                    AnglesPerRange);
+        std::printf("%-14s %9s %9s %9s %9s %7s %5s %9s\n", "angles", "FMA", "SSE2", "sincosf",
+                    "FMA/libc", "target", "met", "SSE2/libc");
+        for (const AngleRange& range : AngleRanges) {
+            const std::string name = std::string("MatrixRotationX_") + range.name;
+            const double* sse2 = Find(name, "SSE2");
+            const double* libc = Find(name, "sincosf");
+            const double* sse2Ratio = Find(name, "SSE2/libc");
+            if (sse2 == nullptr || libc == nullptr || sse2Ratio == nullptr) {
+                continue;
+            }
+            const double* fma = Find(name, "FMA");
+            const double* ratio = Find(name, "FMA/libc");
+            if (fma != nullptr && ratio != nullptr) {
+                std::printf("%-14s %9.2f %9.2f %9.2f %9.2f %7.2f %5s %9.2f\n", range.title, *fma,
+                            *sse2, *libc, *ratio, range.target,
+                            *ratio < range.target + 0.005 ? "yes" : "NO", *sse2Ratio);
+            } else {
+                std::printf("%-14s %9s %9.2f %9.2f %9s %7.2f %5s %9.2f\n", range.title, "-", *sse2,
+                            *libc, "-", range.target, "-", *sse2Ratio);
+            }
+        }
+        if (!detail::KernelAvailable(Kernel::Fma)) {
+            std::printf("(no fused multiply-adds on this processor: the FMA kernel is not "
+                        "measured)\n");
+        }
     }
 
 private:
-    std::map<std::string, double> times_;
+    const double* Find(const std::string& name, const std::string& counter) const {
+        const auto it = counters_.find(name);
+        if (it == counters_.end()) {
+            return nullptr;
+        }
+        const auto value = it->second.find(counter);
+        return value == it->second.end() ? nullptr : &value->second;
+    }
+
+    std::map<std::string, std::map<std::string, double>> counters_;
     std::map<std::string, bool> fromMedian_;
 };
-
-double Fastest(const std::vector<double>& times) {
-    return *std::min_element(times.begin(), times.end());
-}
 
 } // namespace
 
 int main(int argc, char** argv) {
-    for (const Operation& op : Operations) {
-        benchmark::RegisterBenchmark((std::string(op.name) + "/Quorvel").c_str(), op.ours)
-            ->Unit(benchmark::kNanosecond)
-            ->ComputeStatistics("min", Fastest);
-        if (op.glm != nullptr) {
-            benchmark::RegisterBenchmark((std::string(op.name) + "/GLM").c_str(), op.glm)
-                ->Unit(benchmark::kNanosecond)
-                ->ComputeStatistics("min", Fastest);
-        }
-    }
-    static std::vector<float> angles[std::size(AngleRanges)];
-    for (std::size_t i = 0; i < std::size(AngleRanges); ++i) {
-        const AngleRange& range = AngleRanges[i];
-        angles[i] = AnglesIn(range);
-        benchmark::RegisterBenchmark(RatioReporter::RangeName(range, "Quorvel").c_str(),
-                                     RotationOverAngles<MatrixRotationX>, &angles[i])
-            ->Unit(benchmark::kNanosecond)
-            ->ComputeStatistics("min", Fastest);
-        benchmark::RegisterBenchmark(RatioReporter::RangeName(range, "sincosf").c_str(),
-                                     RotationOverAngles<libcops::RotationX>, &angles[i])
-            ->Unit(benchmark::kNanosecond)
-            ->ComputeStatistics("min", Fastest);
-    }
+    MakeInputs();
+    RegisterOperations();
+    RegisterRanges();
     // By default every benchmark runs in several short repetitions, shuffled among the others,
-    // and the table compares the median repetition of each: on a shared machine that keeps a
+    // and the tables compare the median repetition of each: on a shared machine that keeps a
     // burst of load from landing on one side of a pair only. Flags given on the command line
     // override these.
     std::vector<char*> args = {argv[0]};
@@ -407,9 +467,9 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) {
         return 1;
     }
-    RatioReporter reporter;
+    TableReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    reporter.PrintTables();
     benchmark::Shutdown();
     return 0;
 }

@@ -11,6 +11,10 @@
 
 namespace {
 
+using quorvel::math::Matrix4;
+using quorvel::math::MatrixPerspectiveFovRH;
+using quorvel::math::MatrixRotationX;
+
 // The angle is read through a volatile and every result is stored, so that no call is hoisted
 // out of the loop or dropped.
 volatile float AngleSource = 0.7f;

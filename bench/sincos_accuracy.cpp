@@ -8,10 +8,16 @@
 // lies nearest halfway between two floats, and for each polynomial coefficient those whose result
 // the smallest change of that coefficient would round the other way. Exits with 1 when any result
 // is not the correctly rounded float or an infinite or NaN angle does not give NaN. The sine and
-// cosine are read from MatrixRotationX (m23 = sin, m22 = cos), the way callers get them.
+// cosine are read from MatrixRotationX (m23 = sin, m22 = cos), the way callers get them, once for
+// each kernel that computes them (the SSE2 one and, where the processor has it, the one with
+// fused multiply-adds), one kernel after the other.
 //
-// quorvel_sincos_accuracy [threads]   (default 6; about 25 minutes of CPU time in all)
+// quorvel_sincos_accuracy [threads [sse2|fma|all]]
+//     threads: default 6; kernels: default all that this processor runs; about 25 minutes of CPU
+//     time for each kernel
 #include "matrix.h"
+
+#include "detail/kernel.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -30,6 +36,10 @@
 #endif
 
 namespace {
+
+using quorvel::math::Matrix4;
+using quorvel::math::MatrixRotationX;
+using quorvel::math::detail::Kernel;
 
 float FromBits(std::uint32_t bits) {
     float f;
@@ -172,18 +182,61 @@ void Run(std::uint64_t begin, std::uint64_t end, Tally* tally) {
     }
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    int threads = 6;
-    if (argc > 1) {
-        threads = std::atoi(argv[1]);
-        if (threads < 1 || threads > 256) {
-            std::fprintf(stderr, "usage: %s [threads, 1 to 256]\n", argv[0]);
-            return 2;
+// The hard cases, each angle once, as rows of the tests' table (tests/math/sincos_test.cpp): the
+// angle's bits, its correctly rounded sine and cosine, and why it is there ("sin c0 c3": among
+// the first that a change of the sine polynomial's coefficient 0 or 3 rounds the other way).
+void PrintHardCases(const HardLists& hard) {
+    const char* names[2] = {"sin", "cos"};
+    std::printf("hard cases (positive angles; bits, correctly rounded sin and cos, why):\n");
+    std::vector<std::pair<std::uint32_t, std::string>> rows;
+    auto add = [&rows](std::uint32_t input, const std::string& why, const char* joiner) {
+        for (auto& row : rows) {
+            if (row.first == input) {
+                row.second += joiner + why;
+                return;
+            }
+        }
+        rows.push_back({input, why});
+    };
+    for (int k = 0; k < 2; ++k) {
+        for (const Hard& h : hard.nearest[k]) {
+            char why[64];
+            std::snprintf(why, sizeof why, "%s %.2Le ulp from a midpoint", names[k], h.measure);
+            add(h.input, why, "; ");
         }
     }
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    for (int p = 0; p < 2; ++p) {
+        std::vector<std::uint32_t> named; // the rows that already name this polynomial
+        for (int c = 0; c < Coefficients; ++c) {
+            for (const Hard& h : hard.byCoefficient[p][c]) {
+                const bool first = std::find(named.begin(), named.end(), h.input) == named.end();
+                char why[16];
+                if (first) {
+                    std::snprintf(why, sizeof why, "%s c%d", names[p], c);
+                } else {
+                    std::snprintf(why, sizeof why, "c%d", c);
+                }
+                add(h.input, why, first ? "; " : " ");
+                if (first) {
+                    named.push_back(h.input);
+                }
+            }
+        }
+    }
+    for (const auto& row : rows) {
+        long double rs;
+        long double rc;
+        sincosl(static_cast<long double>(FromBits(row.first)), &rs, &rc);
+        std::printf("    {0x%08x, 0x%08x, 0x%08x}, // %s\n", row.first,
+                    ToBits(static_cast<float>(rs)), ToBits(static_cast<float>(rc)),
+                    row.second.c_str());
+    }
+}
+
+// The check of one kernel: every float, on threads threads. Prints the hard cases as rows of the
+// tests' table where printHardCases is set (they come from the reference alone, the same for
+// every kernel). Returns whether every result was the correctly rounded float.
+bool CheckKernel(const char* kernelName, int threads, bool printHardCases) {
     const std::uint64_t total = std::uint64_t{1} << 32;
     std::vector<Tally> tallies(threads);
     std::vector<std::thread> workers;
@@ -215,70 +268,68 @@ int main(int argc, char** argv) {
     }
 
     const char* names[2] = {"sin", "cos"};
-    std::printf("%llu finite angles\n", static_cast<unsigned long long>(all.checked));
+    std::printf("%s kernel: %llu finite angles\n", kernelName,
+                static_cast<unsigned long long>(all.checked));
     for (int k = 0; k < 2; ++k) {
         const Worst& w = all.worst[k];
-        std::printf("%s: largest error %.6f ulp at angle %a (bits 0x%08x): got %a, reference "
-                    "%.21Lg\n",
-                    names[k], w.ulps, static_cast<double>(FromBits(w.input)), w.input,
+        std::printf("%s kernel, %s: largest error %.6f ulp at angle %a (bits 0x%08x): got %a, "
+                    "reference %.21Lg\n",
+                    kernelName, names[k], w.ulps, static_cast<double>(FromBits(w.input)), w.input,
                     static_cast<double>(w.result), w.reference);
     }
-    // The hard cases, each angle once, as rows of the tests' table (tests/math/sincos_test.cpp):
-    // the angle's bits, its correctly rounded sine and cosine, and why it is there ("sin c0 c3":
-    // among the first that a change of the sine polynomial's coefficient 0 or 3 rounds the other
-    // way).
-    std::printf("hard cases (positive angles; bits, correctly rounded sin and cos, why):\n");
-    std::vector<std::pair<std::uint32_t, std::string>> rows;
-    auto add = [&rows](std::uint32_t input, const std::string& why, const char* joiner) {
-        for (auto& row : rows) {
-            if (row.first == input) {
-                row.second += joiner + why;
-                return;
-            }
-        }
-        rows.push_back({input, why});
-    };
-    for (int k = 0; k < 2; ++k) {
-        for (const Hard& h : all.hard.nearest[k]) {
-            char why[64];
-            std::snprintf(why, sizeof why, "%s %.2Le ulp from a midpoint", names[k], h.measure);
-            add(h.input, why, "; ");
-        }
-    }
-    for (int p = 0; p < 2; ++p) {
-        std::vector<std::uint32_t> named; // the rows that already name this polynomial
-        for (int c = 0; c < Coefficients; ++c) {
-            for (const Hard& h : all.hard.byCoefficient[p][c]) {
-                const bool first = std::find(named.begin(), named.end(), h.input) == named.end();
-                char why[16];
-                if (first) {
-                    std::snprintf(why, sizeof why, "%s c%d", names[p], c);
-                } else {
-                    std::snprintf(why, sizeof why, "c%d", c);
-                }
-                add(h.input, why, first ? "; " : " ");
-                if (first) {
-                    named.push_back(h.input);
-                }
-            }
-        }
-    }
-    for (const auto& row : rows) {
-        long double rs;
-        long double rc;
-        sincosl(static_cast<long double>(FromBits(row.first)), &rs, &rc);
-        std::printf("    {0x%08x, 0x%08x, 0x%08x}, // %s\n", row.first,
-                    ToBits(static_cast<float>(rs)), ToBits(static_cast<float>(rc)),
-                    row.second.c_str());
+    if (printHardCases) {
+        PrintHardCases(all.hard);
     }
     for (int k = 0; k < 2; ++k) {
-        std::printf("%s: %llu results not correctly rounded\n", names[k],
+        std::printf("%s kernel, %s: %llu results not correctly rounded\n", kernelName, names[k],
                     static_cast<unsigned long long>(all.notCorrectlyRounded[k]));
     }
-    std::printf("infinite or NaN angles not giving NaN: %llu\n",
+    std::printf("%s kernel: infinite or NaN angles not giving NaN: %llu\n", kernelName,
                 static_cast<unsigned long long>(all.nonFiniteWrong));
-    const bool ok = all.notCorrectlyRounded[0] == 0 && all.notCorrectlyRounded[1] == 0 &&
-                    all.nonFiniteWrong == 0;
+    return all.notCorrectlyRounded[0] == 0 && all.notCorrectlyRounded[1] == 0 &&
+           all.nonFiniteWrong == 0;
+}
+
+int Usage(const char* program) {
+    std::fprintf(stderr, "usage: %s [threads, 1 to 256 [sse2|fma|all]]\n", program);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int threads = 6;
+    if (argc > 1) {
+        threads = std::atoi(argv[1]);
+        if (threads < 1 || threads > 256) {
+            return Usage(argv[0]);
+        }
+    }
+    const std::string which = argc > 2 ? argv[2] : "all";
+    if (argc > 3 || (which != "sse2" && which != "fma" && which != "all")) {
+        return Usage(argv[0]);
+    }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+
+    struct Choice {
+        const char* name;
+        Kernel kernel;
+    };
+    const Choice choices[] = {{"sse2", Kernel::Sse2}, {"fma", Kernel::Fma}};
+    bool ok = true;
+    bool first = true;
+    for (const Choice& choice : choices) {
+        if (which != "all" && which != choice.name) {
+            continue;
+        }
+        if (!quorvel::math::detail::SelectKernel(choice.kernel)) {
+            std::printf("%s kernel: not available on this processor, not checked\n", choice.name);
+            ok = ok && which == "all"; // asked for by name, it fails the check
+            continue;
+        }
+        ok = CheckKernel(choice.name, threads, first) && ok;
+        first = false;
+    }
     std::printf("%s\n", ok ? "PASS: every result is the correctly rounded float" : "FAIL");
     return ok ? 0 : 1;
 }

@@ -4,8 +4,8 @@
 # Included by math/CMakeLists.txt; everything goes to the "math" install component.
 include(CMakePackageConfigHelpers)
 
-# The headers need C++17 (type traits' _v forms); users get that from the target.
-target_compile_features(quorvel_math INTERFACE cxx_std_17)
+# The installed headers need C++11; users get at least that from the target.
+target_compile_features(quorvel_math INTERFACE cxx_std_11)
 target_include_directories(quorvel_math INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 set_target_properties(quorvel_math PROPERTIES EXPORT_NAME math)
 

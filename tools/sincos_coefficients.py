@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """Prints the polynomial coefficients of the math library's sine and cosine kernel.
 
-The kernel (SinCosKernel in math/sincos.h) computes, for |r| <= 0.79 and z = r^2,
+The kernel (SinCosKernel in math/detail/sincos.h) computes, for |r| <= 0.79 and z = r^2,
     sin r = r * (1 + z * S(z))    and    cos r = 1 + z * C(z)
 with S and C of degree 5. This fits both as Chebyshev approximations on [0, 0.79^2] at 200 bits,
 rounds them to doubles, and reports the largest relative error of the rounded polynomials on a
-grid of r. The coefficients in math/sincos.h are this script's output, lowest degree first (a
-test of the math library compares the two).
+grid of r. The coefficients in math/detail/sincos.h are this script's output, lowest degree first
+(a test of the math library compares the two; both of the library's kernels take them).
 
 Needs mpmath (Debian's python3-mpmath): python3 tools/sincos_coefficients.py
 """

@@ -1,5 +1,7 @@
 # Builds and runs the consumer project against an installed tree, found the way another project
-# finds it: with find_package (MODE cmake) or with pkg-config (MODE pkgconfig).
+# finds it: with find_package (MODE cmake) or with pkg-config (MODE pkgconfig). Either way the
+# project is C++11, links the static math library into a shared object of its own and into a
+# program that has a Vector3 of its own, and runs the program.
 # Usage: cmake -DMODE=cmake|pkgconfig -DPREFIX=<installed tree> -DLIBDIR=<lib> -DWORK=<dir>
 #              -DSOURCE=<consumer folder> -DCXX=<compiler> [-DFLAGS=<extra flags>]
 #              [-DGENERATOR=<generator>] -P consumer.cmake
@@ -32,7 +34,10 @@ elseif(MODE STREQUAL pkgconfig)
         message(FATAL_ERROR "pkg-config does not find quorvel-math in ${PREFIX}")
     endif()
     separate_arguments(pc UNIX_COMMAND "${pc}")
-    run(${CXX} -std=c++17 ${flags} ${SOURCE}/consumer.cpp ${pc} -o ${WORK}/consumer)
+    run(${CXX} -std=c++11 ${flags} -fPIC -shared ${SOURCE}/view.cpp ${pc}
+        -o ${WORK}/libconsumer_view.so)
+    run(${CXX} -std=c++11 ${flags} ${SOURCE}/consumer.cpp -L${WORK} -lconsumer_view
+        -Wl,-rpath,${WORK} ${pc} -o ${WORK}/consumer)
 else()
     message(FATAL_ERROR "MODE must be cmake or pkgconfig")
 endif()

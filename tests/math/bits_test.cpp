@@ -1,13 +1,16 @@
 // The exact bits of every operation for a fixed table of inputs, the same on every target the
-// library is built for (the native build at any -march, the 32-bit Windows build under Wine):
-// a change of order, a fused multiply-add, x87 excess precision or a different sine shows here
-// as a changed bit. NaN results are checked as NaN only (their payload is not promised), by their
-// bits, so that the table holds in a build with -ffast-math too (flags/).
+// library is built for (the native build at any -march, the 32-bit Windows build under Wine) and
+// on each kernel of the sine and cosine: a change of order, a fused multiply-add, x87 excess
+// precision or a different sine shows here as a changed bit. NaN results are checked as NaN only
+// (their payload is not promised), by their bits, so that the table holds in a build with
+// -ffast-math too (flags/).
 //
 // The sine and cosine rows are the correctly rounded values (sincos_test.cpp holds many more);
 // the other rows are each operation's documented steps with every step rounded to float.
 #include "matrix.h"
 #include "vector.h"
+
+#include "math_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +22,8 @@
 #include <vector>
 
 namespace {
+
+using namespace quorvel::math;
 
 enum class Op {
     SinCos, // MatrixRotationX's m23 and m22: the sine and the cosine of the angle
@@ -239,14 +244,16 @@ std::string Written(const std::vector<float>& got) {
 }
 
 TEST(MathBits, EveryOperationGivesTheTabledBits) {
-    for (const BitCase& c : BitCases) {
-        const std::vector<float> got = Compute(c.op, c.in);
-        bool same = got.size() == c.out.size();
-        for (std::size_t i = 0; same && i < got.size(); ++i) {
-            same = Matches(got[i], c.out[i]);
+    mathtest::ForEachKernel([] {
+        for (const BitCase& c : BitCases) {
+            const std::vector<float> got = Compute(c.op, c.in);
+            bool same = got.size() == c.out.size();
+            for (std::size_t i = 0; same && i < got.size(); ++i) {
+                same = Matches(got[i], c.out[i]);
+            }
+            EXPECT_TRUE(same) << c.name << " gives " << Written(got);
         }
-        EXPECT_TRUE(same) << c.name << " gives " << Written(got);
-    }
+    });
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Checks the sine and cosine values that the math library and its tests take as given against
 400-bit values: the hard cases of tests/math/sincos_test.cpp (an angle's bits, then its correctly
-rounded sine and cosine) and the exceptions of math/sincos.h (a magnitude, then its correctly
-rounded cosine and sine). Both tables come from the C library's long double sincosl; this holds
-them independently of it.
+rounded sine and cosine) and the exceptions of math/detail/sincos.h (a magnitude, then its
+correctly rounded cosine and sine). Both tables come from the C library's long double sincosl;
+this holds them independently of it.
 
 Needs mpmath (Debian's python3-mpmath): python3 tests/math/check_hard_cases.py <source tree>
 """
@@ -48,7 +48,7 @@ def rows(text, start):
 
 source = sys.argv[1]
 test = open(f"{source}/tests/math/sincos_test.cpp").read()
-library = open(f"{source}/math/sincos.h").read()
+library = open(f"{source}/math/detail/sincos.h").read()
 checks = [(a, s, c) for a, s, c in rows(test, "const HardCase HardCases[]")]
 checks += [(a, s, c) for a, c, s in rows(library, "RoundingExceptions[] = {")]
 wrong = 0

@@ -4,6 +4,8 @@
 
 #include "matrix.h"
 
+#include "detail/kernel.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -13,6 +15,8 @@
 #include <limits>
 
 namespace mathtest {
+
+using quorvel::math::Matrix4;
 
 // Distance between two finite floats in units in the last place (0 for +0 and -0).
 inline std::int64_t UlpDistance(float a, float b) {
@@ -81,6 +85,25 @@ Matrix4 BuildOverGarbage(Build build) {
     EXPECT_EQ(build(&fromBig), &fromBig);
     EXPECT_TRUE(SameBits(fromNan, fromBig)) << "some element kept the output's old contents";
     return fromNan;
+}
+
+// Runs body once for each kernel of the sine and cosine that this processor runs, with that
+// kernel selected and named in any failure, then selects the library's own choice again.
+template <typename Body>
+void ForEachKernel(Body body) {
+    namespace detail = quorvel::math::detail;
+    struct Named {
+        detail::Kernel kernel;
+        const char* name;
+    };
+    for (const Named& k : {Named{detail::Kernel::Sse2, "on the SSE2 kernel"},
+                           Named{detail::Kernel::Fma, "on the FMA kernel"}}) {
+        if (detail::SelectKernel(k.kernel)) {
+            SCOPED_TRACE(k.name);
+            body();
+        }
+    }
+    detail::SelectKernel(detail::DefaultKernel());
 }
 
 inline void ExpectIdentity(const Matrix4& m) {

@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace quorvel::math;
+
 using testsupport::CaseName;
 using testsupport::PrintTo;
 
@@ -136,22 +138,24 @@ TEST(MatrixMultiply, ComputesAByBInRowMajorOrderAndReturnsOut) {
 }
 
 TEST(MatrixMultiply, OutMayBeEitherFactorOrBoth) {
-    const Matrix4 a = FactorA;
-    const Matrix4 b = FactorB;
-    Matrix4 squared;
-    MatrixMultiply(&squared, &a, &a);
+    mathtest::ForEachKernel([] {
+        const Matrix4 a = FactorA;
+        const Matrix4 b = FactorB;
+        Matrix4 squared;
+        MatrixMultiply(&squared, &a, &a);
 
-    Matrix4 outIsA = a;
-    EXPECT_EQ(MatrixMultiply(&outIsA, &outIsA, &b), &outIsA);
-    EXPECT_TRUE(SameBits(outIsA, ProductAB));
+        Matrix4 outIsA = a;
+        EXPECT_EQ(MatrixMultiply(&outIsA, &outIsA, &b), &outIsA);
+        EXPECT_TRUE(SameBits(outIsA, ProductAB));
 
-    Matrix4 outIsB = b;
-    EXPECT_EQ(MatrixMultiply(&outIsB, &a, &outIsB), &outIsB);
-    EXPECT_TRUE(SameBits(outIsB, ProductAB));
+        Matrix4 outIsB = b;
+        EXPECT_EQ(MatrixMultiply(&outIsB, &a, &outIsB), &outIsB);
+        EXPECT_TRUE(SameBits(outIsB, ProductAB));
 
-    Matrix4 all = a;
-    EXPECT_EQ(MatrixMultiply(&all, &all, &all), &all);
-    EXPECT_TRUE(SameBits(all, squared));
+        Matrix4 all = a;
+        EXPECT_EQ(MatrixMultiply(&all, &all, &all), &all);
+        EXPECT_TRUE(SameBits(all, squared));
+    });
 }
 
 TEST(MatrixMultiply, ProductAppliesTheLeftFactorFirst) {
@@ -278,6 +282,17 @@ TEST(MatrixPerspective, EqualNearAndFarGiveNonFiniteDepthElements) {
         EXPECT_FALSE(std::isfinite(At(*m, 4, 3)));
         EXPECT_TRUE(std::isfinite(At(*m, 1, 1)));
     }
+}
+
+// The version macros follow the release version (the newest entry of dist/debian/changelog),
+// and the one number orders versions as #if needs.
+TEST(MathVersion, MacrosGiveTheReleaseVersion) {
+    EXPECT_EQ(QUORVEL_MATH_VERSION_MAJOR, QUORVEL_RELEASE_VERSION_MAJOR);
+    EXPECT_EQ(QUORVEL_MATH_VERSION_MINOR, QUORVEL_RELEASE_VERSION_MINOR);
+    EXPECT_EQ(QUORVEL_MATH_VERSION_PATCH, QUORVEL_RELEASE_VERSION_PATCH);
+    EXPECT_EQ(QUORVEL_MATH_VERSION, QUORVEL_RELEASE_VERSION_MAJOR * 10000 +
+                                        QUORVEL_RELEASE_VERSION_MINOR * 100 +
+                                        QUORVEL_RELEASE_VERSION_PATCH);
 }
 
 } // namespace

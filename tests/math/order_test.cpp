@@ -1,4 +1,5 @@
-// The summation orders the library documents, pinned: for each, inputs whose float result depends
+// The summation orders the library documents, pinned (the product's on each kernel, which
+// computes it in registers of its own width): for each, inputs whose float result depends
 // on the order in which the terms are added, and on whether a product is fused into a sum (a
 // multiply-add rounds once where the documented order rounds twice). Each case lists what the
 // other orders give, so that it is plain that the case tells them apart.
@@ -13,6 +14,8 @@
 #include <vector>
 
 namespace {
+
+using namespace quorvel::math;
 
 using mathtest::SameBits;
 using testsupport::CaseName;
@@ -58,12 +61,14 @@ TEST_P(MatrixMultiplyOrder, SumsEachElementLeftToRight) {
             b.m[k * 4 + r] = pc.column[k];
         }
     }
-    Matrix4 out;
-    MatrixMultiply(&out, &a, &b);
-    for (int i = 0; i < 16; ++i) {
-        EXPECT_TRUE(SameBits(out.m[i], F(pc.leftToRight)))
-            << "element " << i << " is " << std::bit_cast<std::uint32_t>(out.m[i]);
-    }
+    mathtest::ForEachKernel([&] {
+        Matrix4 out;
+        MatrixMultiply(&out, &a, &b);
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_TRUE(SameBits(out.m[i], F(pc.leftToRight)))
+                << "element " << i << " is " << std::bit_cast<std::uint32_t>(out.m[i]);
+        }
+    });
     for (std::uint32_t other : pc.otherOrders) {
         EXPECT_NE(other, pc.leftToRight) << "the case does not tell the orders apart";
     }

@@ -1,12 +1,14 @@
 // The sine and cosine as the builders take them (MatrixRotationX's m23 and m22), pinned to the
-// correctly rounded floats. Two kinds of angles find a change of the evaluation: those whose
-// exact sine or cosine lies nearest halfway between two floats, where the least change of a
-// polynomial coefficient or of a reduction step rounds the other way first, and a fixed stride
-// of bit patterns across the whole float range, which meets every path and every quadrant. The
-// stride's results are summed into one hash, the same on every target; where the C library's long
-// double sincosl is the exact reference (glibc on x86-64, see bench/sincos_accuracy.cpp), each
-// result is also compared with the correctly rounded float.
+// correctly rounded floats, on each kernel that this processor runs. Two kinds of angles find a
+// change of the evaluation: those whose exact sine or cosine lies nearest halfway between two
+// floats, where the least change of a polynomial coefficient or of a reduction step rounds the
+// other way first, and a fixed stride of bit patterns across the whole float range, which meets
+// every path and every quadrant. The stride's results are summed into one hash, the same on every
+// target; where the C library's long double sincosl is the exact reference (glibc on x86-64, see
+// bench/sincos_accuracy.cpp), each result is also compared with the correctly rounded float.
 #include "matrix.h"
+
+#include "math_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,8 @@
 #include <cstdint>
 
 namespace {
+
+using namespace quorvel::math;
 
 struct CosSinBits {
     std::uint32_t sine;
@@ -105,13 +109,17 @@ const HardCase HardCases[] = {
 };
 
 TEST(SinCos, AnglesNearestAMidpointAreCorrectlyRounded) {
-    for (const HardCase& h : HardCases) {
-        for (const std::uint32_t sign : {0u, 0x80000000u}) {
-            const CosSinBits got = Of(h.angle | sign);
-            EXPECT_EQ(got.sine, h.sine ^ sign) << "sine of bits 0x" << std::hex << (h.angle | sign);
-            EXPECT_EQ(got.cosine, h.cosine) << "cosine of bits 0x" << std::hex << (h.angle | sign);
+    mathtest::ForEachKernel([] {
+        for (const HardCase& h : HardCases) {
+            for (const std::uint32_t sign : {0u, 0x80000000u}) {
+                const CosSinBits got = Of(h.angle | sign);
+                EXPECT_EQ(got.sine, h.sine ^ sign)
+                    << "sine of bits 0x" << std::hex << (h.angle | sign);
+                EXPECT_EQ(got.cosine, h.cosine)
+                    << "cosine of bits 0x" << std::hex << (h.angle | sign);
+            }
         }
-    }
+    });
 }
 
 // One bit pattern in every Stride, from 0 up: about a million angles of every exponent and sign,
@@ -124,24 +132,28 @@ bool IsNaN(std::uint32_t bits) {
 }
 
 TEST(SinCos, StrideOverAllFloatsGivesTheRecordedBits) {
-    // FNV-1a over the sine's and the cosine's bits, every NaN as one value (a NaN's sign and
-    // payload are not promised).
-    std::uint64_t hash = 0xcbf29ce484222325;
-    auto add = [&hash](std::uint32_t word) {
-        for (int i = 0; i < 4; ++i) {
-            hash = (hash ^ ((word >> (8 * i)) & 0xffu)) * 0x100000001b3;
+    mathtest::ForEachKernel([] {
+        // FNV-1a over the sine's and the cosine's bits, every NaN as one value (a NaN's sign and
+        // payload are not promised).
+        std::uint64_t hash = 0xcbf29ce484222325;
+        auto add = [&hash](std::uint32_t word) {
+            for (int i = 0; i < 4; ++i) {
+                hash = (hash ^ ((word >> (8 * i)) & 0xffu)) * 0x100000001b3;
+            }
+        };
+        for (std::uint64_t i = 0; i < (std::uint64_t{1} << 32); i += Stride) {
+            const CosSinBits got = Of(static_cast<std::uint32_t>(i));
+            add(IsNaN(got.sine) ? 0x7fc00000u : got.sine);
+            add(IsNaN(got.cosine) ? 0x7fc00000u : got.cosine);
         }
-    };
-    for (std::uint64_t i = 0; i < (std::uint64_t{1} << 32); i += Stride) {
-        const CosSinBits got = Of(static_cast<std::uint32_t>(i));
-        add(IsNaN(got.sine) ? 0x7fc00000u : got.sine);
-        add(IsNaN(got.cosine) ? 0x7fc00000u : got.cosine);
-    }
-    EXPECT_EQ(hash, 0x2a5c4aa4ef1de082u) << "hash 0x" << std::hex << hash;
+        EXPECT_EQ(hash, 0x2a5c4aa4ef1de082u) << "hash 0x" << std::hex << hash;
+    });
 }
 
-TEST(SinCos, StrideOverAllFloatsIsCorrectlyRounded) {
 #if defined(__GLIBC__) && defined(__x86_64__) && LDBL_MANT_DIG == 64
+// Each result of the stride against (float) of glibc's long double sincosl, which is the
+// correctly rounded float for every float angle (see bench/sincos_accuracy.cpp).
+void ExpectStrideCorrectlyRounded() {
     int wrong = 0;
     for (std::uint64_t i = 0; i < (std::uint64_t{1} << 32); i += Stride) {
         const auto bits = static_cast<std::uint32_t>(i);
@@ -163,9 +175,38 @@ TEST(SinCos, StrideOverAllFloatsIsCorrectlyRounded) {
         }
     }
     EXPECT_EQ(wrong, 0);
+}
+#endif
+
+TEST(SinCos, StrideOverAllFloatsIsCorrectlyRounded) {
+#if defined(__GLIBC__) && defined(__x86_64__) && LDBL_MANT_DIG == 64
+    mathtest::ForEachKernel([] { ExpectStrideCorrectlyRounded(); });
 #else
     GTEST_SKIP() << "needs glibc's 80-bit long double sincosl as the reference";
 #endif
+}
+
+// The library picks the kernel with fused multiply-adds exactly where the processor has them
+// (as the compiler's own detection says), and a kernel selected is the one that calls take.
+TEST(SinCosKernels, FusedMultiplyAddsWhereTheProcessorHasThem) {
+    namespace detail = quorvel::math::detail;
+#if defined(__i386__) || defined(__x86_64__)
+    const bool fma = __builtin_cpu_supports("fma") && __builtin_cpu_supports("avx");
+#else
+    const bool fma = false;
+#endif
+    EXPECT_EQ(detail::KernelAvailable(detail::Kernel::Fma), fma);
+    EXPECT_TRUE(detail::KernelAvailable(detail::Kernel::Sse2));
+    EXPECT_EQ(detail::DefaultKernel(), fma ? detail::Kernel::Fma : detail::Kernel::Sse2);
+
+    ASSERT_TRUE(detail::SelectKernel(detail::Kernel::Sse2));
+    EXPECT_EQ(detail::SelectedKernel(), detail::Kernel::Sse2);
+    EXPECT_EQ(detail::SelectKernel(detail::Kernel::Fma), fma);
+    EXPECT_EQ(detail::SelectedKernel(), fma ? detail::Kernel::Fma : detail::Kernel::Sse2);
+    detail::SelectKernel(detail::DefaultKernel());
+    if (!fma) {
+        GTEST_SKIP() << "no fused multiply-adds here: the tests ran the SSE2 kernel only";
+    }
 }
 
 } // namespace

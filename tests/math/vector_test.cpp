@@ -9,6 +9,8 @@
 
 namespace {
 
+using namespace quorvel::math;
+
 using testsupport::CaseName;
 using testsupport::PrintTo;
 
