@@ -2,7 +2,7 @@
 // only, so each thread gets exactly the results that one thread alone gets. Working storage shared
 // between calls (a product or a look-at built in one place and copied out) would let one thread's
 // call overwrite another's half-built result; with four threads calling the same builders over and
-// over on their own inputs, that shows within a few thousand calls.
+// over on their own inputs, that shows many times in a run.
 #include "matrix.h"
 #include "vector.h"
 
@@ -20,7 +20,7 @@ using namespace quorvel::math;
 using mathtest::SameBits;
 
 constexpr int Threads = 4;
-constexpr int Rounds = 20000;
+constexpr int Rounds = 200000;
 
 // Inputs of a thread's own, different for every thread and round.
 struct Inputs {
@@ -69,7 +69,7 @@ bool Same(const Results& x, const Results& y) {
            SameBits(x.perspective, y.perspective);
 }
 
-TEST(MathThreads, EachThreadGetsTheResultsOfOneThreadAlone) {
+void ExpectEachThreadGetsTheResultsOfOneThreadAlone() {
     // What each round gives with one thread, computed first.
     std::vector<std::vector<Results>> expected(Threads);
     for (int t = 0; t < Threads; ++t) {
@@ -97,6 +97,10 @@ TEST(MathThreads, EachThreadGetsTheResultsOfOneThreadAlone) {
         thread.join();
     }
     EXPECT_EQ(wrong.load(), 0) << "of " << Threads * Rounds << " rounds";
+}
+
+TEST(MathThreads, EachThreadGetsTheResultsOfOneThreadAlone) {
+    mathtest::ForEachKernel(ExpectEachThreadGetsTheResultsOfOneThreadAlone);
 }
 
 } // namespace
