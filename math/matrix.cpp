@@ -59,13 +59,16 @@ int PickKernel() {
     return value;
 }
 
-[[maybe_unused]] inline bool FmaSelected() {
-    int value = Selected.load(std::memory_order_relaxed);
-    if (value == 0) [[unlikely]] {
-        value = PickKernel();
-    }
-    return value == SelectedValue(Kernel::Fma);
+#if QUORVEL_MATH_FMA_KERNEL
+// A builder's first call, before any call has picked a kernel: picks it, out of line, and calls
+// the builder again, which then finds it. Out of line, so that the builders themselves need no
+// stack frame for it.
+template <auto Builder, typename... Arguments>
+[[gnu::noinline]] Matrix4* PickKernelThen(Arguments... arguments) {
+    PickKernel();
+    return Builder(arguments...);
 }
+#endif
 
 using detail::SeparateOps;
 
@@ -110,8 +113,12 @@ Matrix4* MatrixTranslation(Matrix4* out, float x, float y, float z) {
 
 Matrix4* MatrixRotationX(Matrix4* out, float angle) {
 #if QUORVEL_MATH_FMA_KERNEL
-    if (FmaSelected()) {
+    const int selected = Selected.load(std::memory_order_relaxed);
+    if (selected == SelectedValue(Kernel::Fma)) {
         return detail::FmaRotationX(out, angle);
+    }
+    if (selected == 0) [[unlikely]] {
+        return PickKernelThen<MatrixRotationX>(out, angle);
     }
 #endif
     return detail::Rotation<SeparateOps, detail::FillRotationX>(out, angle);
@@ -119,8 +126,12 @@ Matrix4* MatrixRotationX(Matrix4* out, float angle) {
 
 Matrix4* MatrixRotationY(Matrix4* out, float angle) {
 #if QUORVEL_MATH_FMA_KERNEL
-    if (FmaSelected()) {
+    const int selected = Selected.load(std::memory_order_relaxed);
+    if (selected == SelectedValue(Kernel::Fma)) {
         return detail::FmaRotationY(out, angle);
+    }
+    if (selected == 0) [[unlikely]] {
+        return PickKernelThen<MatrixRotationY>(out, angle);
     }
 #endif
     return detail::Rotation<SeparateOps, detail::FillRotationY>(out, angle);
@@ -128,8 +139,12 @@ Matrix4* MatrixRotationY(Matrix4* out, float angle) {
 
 Matrix4* MatrixRotationZ(Matrix4* out, float angle) {
 #if QUORVEL_MATH_FMA_KERNEL
-    if (FmaSelected()) {
+    const int selected = Selected.load(std::memory_order_relaxed);
+    if (selected == SelectedValue(Kernel::Fma)) {
         return detail::FmaRotationZ(out, angle);
+    }
+    if (selected == 0) [[unlikely]] {
+        return PickKernelThen<MatrixRotationZ>(out, angle);
     }
 #endif
     return detail::Rotation<SeparateOps, detail::FillRotationZ>(out, angle);
@@ -137,8 +152,12 @@ Matrix4* MatrixRotationZ(Matrix4* out, float angle) {
 
 Matrix4* MatrixMultiply(Matrix4* out, const Matrix4* a, const Matrix4* b) {
 #if QUORVEL_MATH_FMA_KERNEL
-    if (FmaSelected()) {
+    const int selected = Selected.load(std::memory_order_relaxed);
+    if (selected == SelectedValue(Kernel::Fma)) {
         return detail::FmaMultiply(out, a, b);
+    }
+    if (selected == 0) [[unlikely]] {
+        return PickKernelThen<MatrixMultiply>(out, a, b);
     }
 #endif
     // P_rc = a_r1*b_1c + a_r2*b_2c + a_r3*b_3c + a_r4*b_4c, summed left to right: row r of the
@@ -168,8 +187,12 @@ Matrix4* MatrixMultiply(Matrix4* out, const Matrix4* a, const Matrix4* b) {
 
 Matrix4* MatrixPerspectiveFovLH(Matrix4* out, float fovY, float aspect, float zn, float zf) {
 #if QUORVEL_MATH_FMA_KERNEL
-    if (FmaSelected()) {
+    const int selected = Selected.load(std::memory_order_relaxed);
+    if (selected == SelectedValue(Kernel::Fma)) {
         return detail::FmaPerspective(out, fovY, aspect, zn, zf, true);
+    }
+    if (selected == 0) [[unlikely]] {
+        return PickKernelThen<MatrixPerspectiveFovLH>(out, fovY, aspect, zn, zf);
     }
 #endif
     return detail::Perspective<SeparateOps>(out, fovY, aspect, zn, zf, true);
@@ -177,8 +200,12 @@ Matrix4* MatrixPerspectiveFovLH(Matrix4* out, float fovY, float aspect, float zn
 
 Matrix4* MatrixPerspectiveFovRH(Matrix4* out, float fovY, float aspect, float zn, float zf) {
 #if QUORVEL_MATH_FMA_KERNEL
-    if (FmaSelected()) {
+    const int selected = Selected.load(std::memory_order_relaxed);
+    if (selected == SelectedValue(Kernel::Fma)) {
         return detail::FmaPerspective(out, fovY, aspect, zn, zf, false);
+    }
+    if (selected == 0) [[unlikely]] {
+        return PickKernelThen<MatrixPerspectiveFovRH>(out, fovY, aspect, zn, zf);
     }
 #endif
     return detail::Perspective<SeparateOps>(out, fovY, aspect, zn, zf, false);

@@ -94,24 +94,28 @@ inline Matrix4* Rotation(Matrix4* out, float angle) {
 // Half of the field of view is taken with this stored 32-bit factor.
 constexpr float HalfAngleFactor = 0.5f;
 
-// Both perspective builders, which differ only in m33 and m34. The four quotients are
-// independent once the scales are known, and each lane of a vector division is the correctly
-// rounded quotient of its own operands: one division gives all four.
+// Both perspective builders, which differ only in m33 and m34.
 template <class Ops>
 inline Matrix4* Perspective(Matrix4* out, float fovY, float aspect, float zn, float zf,
                             bool leftHanded) {
-    const FloatLanes cosSin = CosSin<Ops>(fovY * HalfAngleFactor);
+    // Half a field of view is nearly always below pi/4.
+    const FloatLanes cosSin = CosSinMostlySmall<Ops>(fovY * HalfAngleFactor);
     const float yScale = cosSin[0] / cosSin[1];
     const float xScale = yScale / aspect;
-    const float depth = leftHanded ? zf - zn : zn - zf;
-    const FloatLanes quotients =
-        FloatLanes{zn + zn, zn + zn, zf, zf * zn} / FloatLanes{xScale, yScale, depth, zn - zf};
-
-    const FloatLanes zero = {};
-    StoreRow(out, 0, __builtin_shufflevector(quotients, zero, 0, 4, 4, 4));            // m11
-    StoreRow(out, 1, __builtin_shufflevector(quotients, zero, 4, 1, 4, 4));            // m22
-    StoreRow(out, 2, FloatLanes{0.0f, 0.0f, quotients[2], leftHanded ? 1.0f : -1.0f}); // m33, m34
-    StoreRow(out, 3, __builtin_shufflevector(quotients, zero, 4, 4, 3, 4));            // m43
+    const float m11 = (zn + zn) / xScale;
+    const float m22 = (zn + zn) / yScale;
+    const float m33 = leftHanded ? zf / (zf - zn) : zf / (zn - zf);
+    const float m43 = zf * zn / (zn - zf);
+    // Zero rows first, then the five elements: rows built around a single quotient would take
+    // longer to assemble than the stores they save.
+    for (int row = 0; row < 4; ++row) {
+        StoreRow(out, row, FloatLanes{});
+    }
+    out->m[0] = m11;
+    out->m[5] = m22;
+    out->m[10] = m33;
+    out->m[11] = leftHanded ? 1.0f : -1.0f; // m34
+    out->m[14] = m43;
     return out;
 }
 

@@ -184,10 +184,13 @@ inline std::uint32_t BitsOf(float angle) {
 }
 
 // Cosine and sine of an angle within pi/4 of 0, given with its bits: the polynomials directly,
-// as for the first quadrant with r the angle.
+// as for the first quadrant with r the angle, whose factors r * (0, 1) + (1, -0) are (1, r) for
+// every finite r. The result is the same as the reduction gives this angle (q = 0, r exact).
 template <class Ops>
 inline FloatLanes CosSinSmall(float angle, std::uint32_t bits) {
-    return Rounded<0, QuarterPiBits>(CosSinInQuadrant<Ops>(angle, 0u, 0u), bits);
+    const double x = angle;
+    return Rounded<0, QuarterPiBits>(ToFloats(SinCosKernel<Ops>(x, Lanes{1.0, x}, Coefficients[0])),
+                                     bits);
 }
 
 // Cosine and sine of an angle below 2^27 in magnitude, reduced to r = angle - q * pi/2 with
@@ -223,7 +226,8 @@ inline FloatLanes CosSinReduced(float angle) {
 }
 
 // Cosine and sine of an angle below 2^27 in magnitude, given with its bits, on whichever of the
-// paths above its magnitude and the kernel take.
+// paths above its magnitude and the kernel take: angles within pi/4 of 0 on a path of their own
+// or through the reduction like larger ones, with the same result.
 template <class Ops>
 inline FloatLanes CosSinBelowHuge(float angle, std::uint32_t bits) {
     const std::uint32_t magnitude = bits & 0x7fffffffu;
@@ -365,6 +369,31 @@ inline FloatLanes CosSin(float angle) {
         return CosSinBelowHuge<Ops>(angle, bits);
     }
     return CosSinHuge<Ops>(angle, bits);
+}
+
+// Cosine and sine of an angle beyond pi/4 in magnitude, out of line, for CosSinMostlySmall.
+template <class Ops>
+[[gnu::noinline]] FloatLanes CosSinBeyondQuarterPi(float angle, std::uint32_t bits) {
+    if ((bits & 0x7fffffffu) < HugeBits) {
+        return CosSinBelowHuge<Ops>(angle, bits);
+    }
+    return CosSinHuge<Ops>(angle, bits);
+}
+
+// CosSin for a caller whose angles are nearly all within pi/4 of 0: their own path inline, with
+// no reduction whatever the kernel, and the rest out of line, so that the caller's own work after
+// it waits for as few steps as it can.
+template <class Ops>
+inline FloatLanes CosSinMostlySmall(float angle) {
+    const std::uint32_t bits = BitsOf(angle);
+    const std::uint32_t magnitude = bits & 0x7fffffffu;
+    if (magnitude < QuarterPiBits) [[likely]] {
+        if (magnitude == 0) [[unlikely]] {
+            return FloatLanes{1.0f, angle, 0.0f, 0.0f}; // sin(-0) = -0, as in CosSinBelowHuge
+        }
+        return CosSinSmall<Ops>(angle, bits);
+    }
+    return CosSinBeyondQuarterPi<Ops>(angle, bits);
 }
 
 } // namespace
