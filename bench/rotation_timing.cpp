@@ -1,13 +1,17 @@
 // Times MatrixRotationX and MatrixPerspectiveFovRH without any benchmark library, so that the
 // same source runs natively and, cross-built, as a Windows program under Wine: the best of 15
-// runs of 2^22 calls each, in nanoseconds per call.
+// runs of 2^22 calls each, in nanoseconds per call, on the kernel that the library picks or the
+// one named.
 //
-// quorvel_rotation_timing [angle]   (default 0.7, the math benchmark's angle)
+// quorvel_rotation_timing [angle [sse2|fma]]   (default 0.7, the math benchmark's angle)
 #include "matrix.h"
+
+#include "detail/kernel.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -39,9 +43,22 @@ double BestNanoseconds(Call call) {
 } // namespace
 
 int main(int argc, char** argv) {
+    namespace detail = quorvel::math::detail;
     if (argc > 1) {
         AngleSource = static_cast<float>(std::atof(argv[1]));
     }
+    if (argc > 2) {
+        const bool fma = std::strcmp(argv[2], "fma") == 0;
+        if ((!fma && std::strcmp(argv[2], "sse2") != 0) || argc > 3) {
+            std::fprintf(stderr, "usage: %s [angle [sse2|fma]]\n", argv[0]);
+            return 2;
+        }
+        if (!detail::SelectKernel(fma ? detail::Kernel::Fma : detail::Kernel::Sse2)) {
+            std::fprintf(stderr, "%s: this processor has no %s kernel\n", argv[0], argv[2]);
+            return 1;
+        }
+    }
+    std::printf("%s kernel, ", detail::SelectedKernel() == detail::Kernel::Fma ? "FMA" : "SSE2");
     const double rotation = BestNanoseconds([] { MatrixRotationX(&Sink, AngleSource); });
     const double perspective =
         BestNanoseconds([] { MatrixPerspectiveFovRH(&Sink, AngleSource, 0.75f, 1.0f, 100.0f); });

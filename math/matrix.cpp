@@ -189,7 +189,7 @@ Matrix4* MatrixPerspectiveFovLH(Matrix4* out, float fovY, float aspect, float zn
 #if QUORVEL_MATH_FMA_KERNEL
     const int selected = Selected.load(std::memory_order_relaxed);
     if (selected == SelectedValue(Kernel::Fma)) {
-        return detail::FmaPerspective(out, fovY, aspect, zn, zf, true);
+        return detail::FmaPerspectiveLH(out, fovY, aspect, zn, zf);
     }
     if (selected == 0) [[unlikely]] {
         return PickKernelThen<MatrixPerspectiveFovLH>(out, fovY, aspect, zn, zf);
@@ -202,7 +202,7 @@ Matrix4* MatrixPerspectiveFovRH(Matrix4* out, float fovY, float aspect, float zn
 #if QUORVEL_MATH_FMA_KERNEL
     const int selected = Selected.load(std::memory_order_relaxed);
     if (selected == SelectedValue(Kernel::Fma)) {
-        return detail::FmaPerspective(out, fovY, aspect, zn, zf, false);
+        return detail::FmaPerspectiveRH(out, fovY, aspect, zn, zf);
     }
     if (selected == 0) [[unlikely]] {
         return PickKernelThen<MatrixPerspectiveFovRH>(out, fovY, aspect, zn, zf);

@@ -61,9 +61,12 @@ Matrix4* FmaRotationZ(Matrix4* out, float angle) {
     return Rotation<FusedOps, FillRotationZ>(out, angle);
 }
 
-Matrix4* FmaPerspective(Matrix4* out, float fovY, float aspect, float zn, float zf,
-                        bool leftHanded) {
-    return Perspective<FusedOps>(out, fovY, aspect, zn, zf, leftHanded);
+Matrix4* FmaPerspectiveLH(Matrix4* out, float fovY, float aspect, float zn, float zf) {
+    return Perspective<FusedOps>(out, fovY, aspect, zn, zf, true);
+}
+
+Matrix4* FmaPerspectiveRH(Matrix4* out, float fovY, float aspect, float zn, float zf) {
+    return Perspective<FusedOps>(out, fovY, aspect, zn, zf, false);
 }
 
 Matrix4* FmaMultiply(Matrix4* out, const Matrix4* a, const Matrix4* b) {

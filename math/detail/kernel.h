@@ -37,13 +37,15 @@ bool SelectKernel(Kernel kernel);
 Kernel SelectedKernel();
 
 #if QUORVEL_MATH_FMA_KERNEL
-// The builders that take a sine and cosine, on the fused multiply-add kernel (matrix_fma.cpp).
-// Only for a processor of which KernelAvailable(Kernel::Fma) holds.
+// The builders that take a sine and cosine, on the fused multiply-add kernel (matrix_fma.cpp),
+// each with its public builder's arguments, so that the public one passes its call on as it is
+// (a jump, where the arguments are on the stack too). Only for a processor of which
+// KernelAvailable(Kernel::Fma) holds.
 Matrix4* FmaRotationX(Matrix4* out, float angle);
 Matrix4* FmaRotationY(Matrix4* out, float angle);
 Matrix4* FmaRotationZ(Matrix4* out, float angle);
-Matrix4* FmaPerspective(Matrix4* out, float fovY, float aspect, float zn, float zf,
-                        bool leftHanded);
+Matrix4* FmaPerspectiveLH(Matrix4* out, float fovY, float aspect, float zn, float zf);
+Matrix4* FmaPerspectiveRH(Matrix4* out, float fovY, float aspect, float zn, float zf);
 // MatrixMultiply in AVX registers, with the same bits.
 Matrix4* FmaMultiply(Matrix4* out, const Matrix4* a, const Matrix4* b);
 #endif
