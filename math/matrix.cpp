@@ -21,7 +21,7 @@ namespace {
 
 using detail::Kernel;
 
-// The kernel that calls take: 0 until the first call that needs a sine picks one, then
+// The kernel that calls take: 0 until the first call that runs on a kernel picks one, then
 // 1 + the kernel's value. Every thread that finds 0 picks the same one, so they may race.
 std::atomic<int> Selected{0};
 

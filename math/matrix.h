@@ -12,8 +12,9 @@
 // yScale = cot(fovY / 2) and xScale = yScale / aspect), so that m11 / m22 == aspect. A caller
 // that wants a square-pixel image of a W x H target passes aspect = H / W (0.75 for 640 x 480).
 //
-// Threads: every operation here and in vector.h works on its arguments and its own locals only,
-// with no state shared between calls, so any number of threads may call any of them at the same
+// Threads: every operation here and in vector.h works on its arguments and its own locals only
+// (the one state shared between calls is the library's choice of kernel for the sine and cosine,
+// made once and read atomically), so any number of threads may call any of them at the same
 // time. A call's output must not be written or read by another thread while the call runs; its
 // inputs must not be written.
 //

@@ -1,8 +1,9 @@
-// Which kernel computes the sine and cosine: internal to the library, not installed. The library
-// picks one by itself on its first call that needs a sine (the fused multiply-add kernel where the
-// processor and the system support it, the SSE2 kernel elsewhere); the tests and the benchmarks of
-// the library's own tree use these to run and compare each kernel. Both kernels give the same bits
-// for every angle.
+// Which kernel computes the sine and cosine (and the product, which the FMA kernel takes in AVX
+// registers): internal to the library, not installed. The library picks one by itself on the
+// first call of a rotation, a projection or the product (the fused multiply-add kernel where the
+// processor and the system support it, the SSE2 kernel elsewhere); the tests and the benchmarks
+// of the library's own tree use these to run and compare each kernel. Both kernels give the same
+// bits for every input.
 #pragma once
 
 #include "../matrix.h"
