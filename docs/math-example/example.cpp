@@ -6,6 +6,9 @@
 
 #include <cstdio>
 
+// Every name of the library is in its namespace, so that a program's own Vector3 cannot collide.
+using namespace quorvel::math;
+
 namespace {
 
 // The point (x, y, z, 1) times the matrix, divided by its w: where it lands on the screen, from
