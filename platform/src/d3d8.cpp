@@ -1,6 +1,6 @@
-// The Direct3D 8 object: one adapter, the display SDL's X11 driver is on, with one device type
-// (HAL), drawn through OpenGL. What it answers about formats it has found out on the display's
-// OpenGL driver when it was created.
+// The Direct3D 8 object: one adapter, the display SDL's X11 or Wayland driver is on, with one
+// device type (HAL), drawn through OpenGL. What it answers about formats it has found out on the
+// display's OpenGL driver when it was created.
 #include <d3d8.h>
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include "gl.h"
 #include "reason.h"
 #include "video.h"
+#include "wayland_window.h"
 #include "x11_visuals.h"
 
 namespace platform {
@@ -193,7 +194,8 @@ bool ProbeOpenGL(DepthSupport* depth, const PixelLayout** desktop, std::string* 
             return false;
         }
     }
-    *desktop = DesktopLayout(window != nullptr ? window->sdl : probe);
+    SDL_Window* const sdl = window != nullptr ? window->sdl : probe;
+    *desktop = VideoOnWayland() ? WaylandLayout(sdl) : DesktopLayout(sdl);
     // A new context is current on its window.
     SDL_GLContext probeContext = probe != nullptr ? SDL_GL_CreateContext(probe) : nullptr;
     bool ok = window != nullptr ? MakeContextCurrent(window, error) : probeContext != nullptr;

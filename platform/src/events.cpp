@@ -82,6 +82,9 @@ void TranslateKey(const SDL_KeyboardEvent& event) {
 // True when the window's rectangle meets no screen at all. Displays that report visibility
 // say the same through VisibilityNotify; this covers those that do not.
 bool OutsideEveryScreen(SDL_Window* sdl) {
+    if (VideoOnWayland()) {
+        return false; // a Wayland window does not know its place; frame callbacks tell instead
+    }
     SDL_Rect rectangle{};
     SDL_GetWindowPosition(sdl, &rectangle.x, &rectangle.y);
     SDL_GetWindowSize(sdl, &rectangle.w, &rectangle.h);
@@ -109,6 +112,7 @@ void TranslateWindowEvent(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_RESIZED:
         window->offScreen = OutsideEveryScreen(window->sdl);
         window->invalid = true;
+        window->frameAwaited = false; // a new size is drawn at once, not a frame later
         ++window->damage;
         break;
     // Shown again after being minimised or unmapped: painted at once. (While it is hidden,
@@ -118,6 +122,8 @@ void TranslateWindowEvent(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_MAXIMIZED:
         window->invalid = true;
+        // A frame callback asked for before the window was hidden may never come.
+        window->frameAwaited = false;
         ++window->damage;
         break;
     case SDL_WINDOWEVENT_HIDDEN:

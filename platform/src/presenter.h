@@ -1,6 +1,7 @@
 // How the swap chain shows a frame as an image rather than by a buffer swap: a presenter reads the
 // frame from OpenGL into an image in the window's own pixel layout and hands it to the display.
-// The interface knows nothing of the display system; present_x11.h makes the X11 ones.
+// The interface knows nothing of the display system; present_x11.h makes the X11 ones and
+// present_wayland.h the Wayland one.
 #pragma once
 
 #include <string>
@@ -20,6 +21,9 @@ public:
     virtual bool Show(int width, int height) = 0;
     // True when the images go through shared memory.
     virtual bool Shared() const = 0;
+    // The frame presented is the one already shown: nothing is sent, except what paces the
+    // window where the display does that (a Wayland frame request).
+    virtual void Unchanged() {}
 };
 
 } // namespace platform

@@ -8,8 +8,10 @@
 //   through the display connection, and on desktops of other than eight bits a channel its
 //   window buffers come out in the wrong layout: there the frame is read into an image in the
 //   window's own layout and put on the window, through shared memory where the display offers
-//   it (present_x11.h).
-// - Where swaps do not wait for the refresh, the pacer does (pacer.h).
+//   it (present_x11.h); on Wayland, into the compositor's shared-memory buffers
+//   (present_wayland.h).
+// - Where swaps do not wait for the refresh, the pacer does (pacer.h); on Wayland the
+//   compositor's frame callbacks pace painting itself (wayland_window.h).
 #include "swap_chain.h"
 
 #include <cstdlib>
@@ -17,7 +19,10 @@
 #include <ctime>
 #include <string>
 
+#include "present_wayland.h"
 #include "present_x11.h"
+#include "video.h"
+#include "wayland_window.h"
 #include "x11_visuals.h"
 
 namespace platform {
@@ -89,9 +94,11 @@ SwapChain::Make(SDL_Window* window, const D3DPRESENT_PARAMETERS& parameters, UIN
     if (!chain->ChoosePresentPath(window, settings)) {
         return nullptr;
     }
-    // Swaps wait for the refresh when the driver really does it; the pacer checks.
+    // Swaps wait for the refresh when the driver really does it; the pacer checks. On Wayland
+    // the compositor's frame callbacks pace them instead (a swap that waited for one itself
+    // would give up after a while and draw on a window nobody sees).
     if (chain->presenter_ == nullptr) {
-        SDL_GL_SetSwapInterval(chain->paced_ ? 1 : 0);
+        SDL_GL_SetSwapInterval(chain->paced_ && !VideoOnWayland() ? 1 : 0);
     }
     return chain;
 }
@@ -107,7 +114,7 @@ SwapChain::~SwapChain() {
 // otherwise images, unless the environment asks for one way.
 bool SwapChain::ChoosePresentPath(SDL_Window* window, const Settings& settings) {
     const std::string& choice = settings.path;
-    const PixelLayout* layout = WindowLayout(window);
+    const PixelLayout* layout = VideoOnWayland() ? WaylandLayout(window) : WindowLayout(window);
     const bool swapShowsIt = layout != nullptr && layout->readType == GL_UNSIGNED_BYTE;
     if (swapShowsIt &&
         (choice == "gl" || (choice != "shm" && choice != "putimage" && !SoftwareRenderer()))) {
@@ -115,6 +122,16 @@ bool SwapChain::ChoosePresentPath(SDL_Window* window, const Settings& settings) 
         return true;
     }
     std::string note;
+    if (VideoOnWayland()) {
+        presenter_ = MakeWaylandPresenter(window, paced_, &note);
+        if (presenter_ != nullptr) {
+            settings.Note("shared-memory buffers (wl_shm)");
+            return true;
+        }
+        settings.Note(note);
+        settings.Note("buffer swaps");
+        return true;
+    }
     presenter_ = MakeX11Presenter(window, choice != "putimage", settings.verbose, &note);
     if (presenter_ == nullptr) {
         settings.Note(note);
@@ -157,6 +174,8 @@ HRESULT SwapChain::Present(WindowRecord& window, BackBuffer& backBuffer, const F
         } else {
             result = D3DERR_INVALIDCALL;
         }
+    } else {
+        presenter_->Unchanged();
     }
     if (frameLog_ != nullptr && result == D3D_OK) {
         LogFrame();
@@ -173,6 +192,9 @@ HRESULT SwapChain::Present(WindowRecord& window, BackBuffer& backBuffer, const F
 bool SwapChain::Show(WindowRecord& window, BackBuffer& backBuffer, int width, int height) {
     if (presenter_ == nullptr) {
         backBuffer.BlitToWindow(width, height);
+        if (paced_ && VideoOnWayland()) {
+            RequestFrame(window.sdl); // committed by the swap
+        }
         SDL_GL_SwapWindow(window.sdl);
         return true;
     }

@@ -143,7 +143,7 @@ void ReleaseWindowUse(HWND handle) {
 
 bool PaintDue(const WindowRecord& window) {
     if (window.destroyed || !window.visible || !window.invalid || window.fullyObscured ||
-        window.offScreen) {
+        window.offScreen || window.frameAwaited) {
         return false;
     }
     // Minimised or unmapped by the window manager: SDL follows both from the display's events.

@@ -1,5 +1,5 @@
-// Video start-up on SDL's X11 driver, the window manager's class hint, and the OpenGL context
-// of each window.
+// Video start-up on SDL's X11 or Wayland driver, the window manager's class hint, and the OpenGL
+// context of each window.
 #include "video.h"
 
 #include <X11/Xutil.h>
@@ -8,12 +8,14 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "wayland_probe.h"
 #include "x11_window.h"
 #include "x_errors.h"
 
 namespace platform {
 namespace {
 bool VideoUp = false;
+VideoDriver Driver = VideoDriver::X11;
 // Why the video start-up failed, once it has: it is not tried again.
 std::string VideoFailure;
 bool NoDisplay = false; // it failed because the display could not be opened
@@ -92,6 +94,34 @@ Display* PrepareDisplay(bool* severalScreens, std::string* error) {
 void UseX11ForEgl() {
     setenv("EGL_PLATFORM", "x11", 1);
 }
+
+// What SDL's start needs on Wayland: the app id every window carries, which desktops match
+// against the desktop entry's name (SDL reads it when it starts). True when it was set here
+// and is to be taken away again after the start.
+bool PrepareWayland(VideoDriver driver) {
+    if (driver != VideoDriver::Wayland || std::getenv("SDL_VIDEO_WAYLAND_WMCLASS") != nullptr) {
+        return false;
+    }
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", WaylandAppId, 1);
+    return true;
+}
+
+// Why SDL's start failed on the driver.
+std::string StartFailure(VideoDriver driver) {
+    if (driver == VideoDriver::X11) {
+        return std::string(DisplayNotOpenedText) + std::getenv("DISPLAY") + " (" + SDL_GetError() +
+               ")";
+    }
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    return std::string("the Wayland compositor at WAYLAND_DISPLAY=") +
+           (name != nullptr && *name != '\0' ? name : "wayland-0") + " could not be used (" +
+           SDL_GetError() + ")";
+}
+
+// The reason for a failed start, and why Wayland was not used where it was considered.
+std::string WithWaylandObstacle(const std::string& error, const DriverChoice& choice) {
+    return choice.waylandObstacle.empty() ? error : error + "; " + choice.waylandObstacle;
+}
 } // namespace
 
 bool InitVideo(std::string* error) {
@@ -103,24 +133,33 @@ bool InitVideo(std::string* error) {
         return false;
     }
     HandleXErrors();
+    // One driver, chosen beforehand (wayland_probe.h): without a display this must fail, never
+    // fall back to an invisible driver.
+    const DriverChoice choice = ChooseVideoDriver();
+    if (choice.failed) {
+        *error = VideoFailure = choice.waylandObstacle;
+        return false;
+    }
+    const bool x11 = choice.driver == VideoDriver::X11;
     bool severalScreens = false;
-    Display* held = PrepareDisplay(&severalScreens, error);
-    if (held == nullptr) {
-        VideoFailure = *error;
+    Display* held = x11 ? PrepareDisplay(&severalScreens, error) : nullptr;
+    if (x11 && held == nullptr) {
+        *error = VideoFailure = WithWaylandObstacle(*error, choice);
         return false;
     }
     // Mesa's software rasteriser draws on the calling thread unless told otherwise: for one
     // triangle a frame its rasteriser threads only add hand-overs (measured: 0.45x the CPU of
     // its default threads). A user's own setting wins. Set before the driver is loaded.
     setenv("LP_NUM_THREADS", "0", 0);
-    UseX11ForEgl();
+    if (x11) {
+        UseX11ForEgl();
+    }
     // Ctrl-C ends the process as usual, not through a quit event.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // A windowed program leaves the screen saver alone, as on Windows; SDL would otherwise
     // inhibit it through the session bus.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    // X11 only: without a display this must fail, never fall back to an invisible driver.
-    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, x11 ? "x11" : "wayland", SDL_HINT_OVERRIDE);
     // EGL fails cleanly when OpenGL cannot be had, where GLX ends the process.
     SDL_SetHintWithPriority(SDL_HINT_VIDEO_X11_FORCE_EGL, "1", SDL_HINT_OVERRIDE);
     // Windows, the desktop's mode and its format all on the screen DISPLAY names.
@@ -133,29 +172,36 @@ bool InitVideo(std::string* error) {
     // alone for good. The environment is restored right after SDL's start-up.
     // Likewise the input method SDL opens reads and parses the locale's whole compose table
     // (measured: 10 to 17 ms of processor time, most of SDL's start-up), which only text input
-    // uses, and the program takes key presses only: an empty table is read instead.
+    // uses, and the program takes key presses only: an empty table is read instead. (On
+    // Wayland, xkbcommon reads the table itself and reports an empty one as an error on
+    // standard error: there the locale's table is read.)
     const bool noBus = std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr;
-    const bool noCompose = std::getenv("XCOMPOSEFILE") == nullptr;
+    const bool noCompose = x11 && std::getenv("XCOMPOSEFILE") == nullptr;
     if (noBus) {
         setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     }
     if (noCompose) {
         setenv("XCOMPOSEFILE", "/dev/null", 1);
     }
+    const bool appId = PrepareWayland(choice.driver);
     const bool up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (appId) {
+        unsetenv("SDL_VIDEO_WAYLAND_WMCLASS");
+    }
     if (noBus) {
         unsetenv("DBUS_SESSION_BUS_ADDRESS");
     }
     if (noCompose) {
         unsetenv("XCOMPOSEFILE");
     }
-    XCloseDisplay(held); // SDL's connection is up, or there is none to keep the server for
+    if (held != nullptr) {
+        XCloseDisplay(held); // SDL's connection is up, or there is none to keep the server for
+    }
     if (!up) {
-        *error = std::string(DisplayNotOpenedText) + std::getenv("DISPLAY") + " (" +
-                 SDL_GetError() + ")";
-        VideoFailure = *error;
+        *error = VideoFailure = WithWaylandObstacle(StartFailure(choice.driver), choice);
         return false;
     }
+    Driver = choice.driver;
     SDL_StopTextInput(); // key presses only; no input method
     // The OpenGL driver stays loaded for the life of the process: otherwise destroying the last
     // window would unload it, and a leak checker at exit could no longer tell its allocations
@@ -180,6 +226,10 @@ bool DisplayUnreachable() {
 
 bool VideoIsUp() {
     return VideoUp;
+}
+
+bool VideoOnWayland() {
+    return VideoUp && Driver == VideoDriver::Wayland;
 }
 
 std::string ProgramInstanceName() {

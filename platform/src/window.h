@@ -27,6 +27,9 @@ struct WindowRecord {
     bool fullyObscured = false;
     bool offScreen = false;
     bool destroyed = false; // DestroyWindow has run; the handle no longer works
+    // On Wayland: the window presented a frame and waits for the compositor's frame callback
+    // before it is painted again (wayland_window.h).
+    bool frameAwaited = false;
     // Counts what the display said that may have lost what the window showed: exposure, a new
     // size or place, mapping, a change of visibility or parent. A frame already put on the
     // window is put again once this has moved.
@@ -53,8 +56,9 @@ std::string ProgramWindowClass();
 void ReleaseWindowUse(HWND handle);
 
 // True when GetMessageA would hand out WM_PAINT for the window: it is visible, invalid, and
-// can be seen (not minimised, not unmapped by the window manager, not covered or off-screen),
-// as the platform gives no WM_PAINT for a window with nothing on the screen.
+// can be seen (not minimised, not unmapped by the window manager, not covered or off-screen,
+// not waiting for a Wayland compositor's frame callback), as the platform gives no WM_PAINT for
+// a window with nothing on the screen.
 bool PaintDue(const WindowRecord& window);
 
 // Appends a message to the thread's queue, stamped with the current time.
