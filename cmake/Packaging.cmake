@@ -158,6 +158,10 @@ set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME quorvel)
 # EGL), libgl1 (with Mesa's GLX) and the Mesa drivers that EGL loads too (libgl1-mesa-dri: Mesa's
 # EGL does not depend on them, only its GLX does).
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS "libegl1, libgl1, libgl1-mesa-dri")
+# On a Wayland compositor without server-side decorations (GNOME, weston), SDL draws the
+# window's frame through libdecor, whose frames come from a plugin that SDL's dependency only
+# recommends.
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_RECOMMENDS "libdecor-0-plugin-1-cairo | libdecor-0-plugin-1")
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_SECTION graphics)
 # Each Debian package brings its own summary (the first line) and description. CPack would put
 # the common summary in front of both unless it is CPack's own default, so it is set to that.

@@ -8,19 +8,22 @@
 # tests build with), mpmath (the math library's coefficient fit and its 400-bit checks), the
 # desktops the end-to-end checks run the program on (window managers, a compositing manager,
 # xset for the screen saver, Xorg's dummy driver for a display mode of another refresh rate),
-# the Windows cross toolchain and Wine that the full test run uses.
+# the headless Wayland compositors the Wayland checks run it on with their tools (sway with
+# Xwayland, weston, grim for screenshots, wtype for keys, jq to read sway's window tree), the
+# Windows cross toolchain and Wine that the full test run uses.
 set -euo pipefail
 
 want=${1:-test}
 native=(build-essential cmake ninja-build pkg-config
         libsdl2-dev libgl-dev libgl1-mesa-dri libglx-mesa0 libegl1
         libx11-dev libxext-dev libx11-xcb-dev libxcb-shm0-dev libxtst-dev libpng-dev
+        libwayland-dev libdecor-0-plugin-1-cairo
         xvfb x11-utils xfonts-base)
 tests=(libgtest-dev libgmock-dev googletest libbenchmark-dev libglm-dev
        xauth time file dpkg-dev desktop-file-utils clang clang-format python3-mpmath
        lintian appstream nsis debhelper mmdebstrap devscripts
        openbox fluxbox evilwm xcompmgr x11-xserver-utils xserver-xorg-core
-       xserver-xorg-video-dummy libxss-dev)
+       xserver-xorg-video-dummy libxss-dev sway xwayland weston grim wtype jq)
 windows=(g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
          wine wine32:i386 libgl1:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386)
 

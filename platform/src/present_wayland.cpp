@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <cstring>
 
@@ -90,7 +91,7 @@ public:
         gl.PixelStorei(GL_PACK_ROW_LENGTH, width);
         gl.ReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, buffer->pixels);
         wl_surface_attach(surface_, buffer->buffer, 0, 0);
-        wl_surface_damage(surface_, 0, 0, width, height);
+        wl_surface_damage(surface_, 0, 0, INT32_MAX, INT32_MAX);
         buffer->busy = true;
         if (paced_) {
             RequestFrame(window_);

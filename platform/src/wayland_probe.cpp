@@ -97,22 +97,20 @@ std::string MissingGlobals(const std::vector<std::string>& interfaces) {
         const char* what;
     };
     static constexpr Need Needs[] = {
-        {"wl_compositor", "surfaces"},
-        {"wl_shm", "shared-memory buffers"},
-        {"xdg_wm_base", "desktop windows (xdg_shell)"},
-        {"wl_output", "outputs"},
-        {"wl_seat", "a seat (keyboard and pointer)"},
+        {"wl_compositor", "surfaces"},       {"wl_shm", "shared-memory buffers"},
+        {"xdg_wm_base", "desktop windows"},  {"wl_output", "outputs"},
+        {"wl_seat", "keyboard and pointer"},
     };
     std::string missing;
     for (const Need& need : Needs) {
         if (std::find(interfaces.begin(), interfaces.end(), need.interface) == interfaces.end()) {
             missing +=
-                std::string(missing.empty() ? "" : ", ") + need.what + " (" + need.interface + ")";
+                std::string(missing.empty() ? "" : ", ") + need.interface + " (" + need.what + ")";
         }
     }
     return missing.empty() ? missing
                            : "the Wayland compositor at WAYLAND_DISPLAY=" + DisplayName() +
-                                 " offers no " + missing;
+                                 " offers no " + missing + ", which the program's window needs";
 }
 
 bool ProbeCompositor(std::vector<std::string>* interfaces, std::string* error, int timeoutMs) {
