@@ -95,22 +95,30 @@ public:
         buffer->busy = true;
         if (paced_) {
             RequestFrame(window_);
+            lastRequest_ = Clock::now();
         }
         wl_surface_commit(surface_);
         wl_display_flush(display_);
         return true;
     }
 
+    // A frame request now and then, not every frame: each commit has the compositor go through
+    // a frame of its own (measured on sway: 4x the processor time of the X11 path, which puts
+    // nothing), while the refresh pacer keeps the pace in between. The request still tells
+    // within a fraction of a second when the compositor stops showing the window.
     void Unchanged() override {
-        if (paced_) {
+        if (paced_ && Clock::now() - lastRequest_ >= UnchangedRequestInterval) {
             CommitFrameRequest(window_);
+            lastRequest_ = Clock::now();
         }
     }
 
     bool Shared() const override { return true; }
 
 private:
+    using Clock = std::chrono::steady_clock;
     static constexpr int BufferCount = 2;
+    static constexpr std::chrono::milliseconds UnchangedRequestInterval{200};
 
     // A pool of memory for two buffers of this size, each a frame in XRGB8888, top row first.
     bool Make(int width, int height) {
@@ -170,7 +178,6 @@ private:
     // A buffer the compositor does not hold, waiting a little for a release where it holds
     // both (it normally lets go of the older one as soon as it has the newer).
     Buffer* FreeBuffer() {
-        using Clock = std::chrono::steady_clock;
         const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(100);
         for (;;) {
             for (Buffer& buffer : buffers_) {
@@ -205,6 +212,7 @@ private:
     std::size_t size_ = 0;
     int width_ = 0;
     int height_ = 0;
+    Clock::time_point lastRequest_{};
 };
 
 } // namespace

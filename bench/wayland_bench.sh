@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# The program on a headless Wayland compositor (sway: headless backend, pixman renderer) against
+# the same program on X11, in the same run:
+#   - hidden: the window on a workspace the compositor does not show, natively on Wayland and
+#     through Xwayland (QUORVEL_PLATFORM_VIDEO=x11) under the same sway. The CPU counted is the
+#     program's plus the compositor's (plus Xwayland's for the X11 program), as a share of one
+#     core;
+#   - visible and unchanged: the window shown, natively on Wayland (program plus compositor),
+#     through Xwayland (program, Xwayland and compositor), and on a private Xvfb display
+#     (program plus X server), the X11 desktop of the other benchmarks; and the frame rate of
+#     each.
+# Rounds are interleaved; each figure is the median of its rounds. As root, sway runs as the user
+# nobody (it refuses root) in a runtime directory of its own.
+#
+# Usage: bench/wayland_bench.sh [program] [seconds a measurement] [rounds]
+# (defaults: the release build, 5 s, 3). Build first: cmake --workflow --preset release
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+program=$(realpath "${1:-build/release/app/quorvel}")
+seconds=${2:-5}
+rounds=${3:-3}
+[ -x "$program" ] || { echo "no program at $program: build the release preset first" >&2; exit 1; }
+for tool in sway swaymsg Xwayland Xvfb; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing (bash scripts/deps.sh test)" >&2; exit 1; }
+done
+
+work=$(mktemp -d /tmp/quorvel-wayland-bench-XXXXXX)
+chmod 755 "$work"
+runtime=$work/runtime
+mkdir -m 700 "$runtime"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+as_compositor_user=()
+if [ "$(id -u)" = 0 ]; then
+  chown nobody:nogroup "$runtime"
+  as_compositor_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+fi
+cat >"$work/config" <<EOF
+output HEADLESS-1 resolution 1280x1024
+xwayland enable
+for_window [title="Quorvel"] floating enable
+exec sh -c 'xhost +si:localuser:$(id -un) >/dev/null; printf %s "\$DISPLAY" > "\$XDG_RUNTIME_DIR/x-display"'
+EOF
+chmod 644 "$work/config"
+env -i PATH=/usr/bin:/bin HOME="$runtime" XDG_RUNTIME_DIR="$runtime" WLR_BACKENDS=headless \
+  WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 "${as_compositor_user[@]}" \
+  sway -c "$work/config" >"$work/sway.log" 2>&1 &
+sway_pid=$!
+pids+=("$sway_pid")
+for _ in $(seq 200); do [ -s "$runtime/x-display" ] && break; sleep 0.05; done
+[ -s "$runtime/x-display" ] || { echo "sway did not start:" >&2; cat "$work/sway.log" >&2; exit 1; }
+xwayland_display=$(cat "$runtime/x-display")
+sway_uid=$(stat -c %u "$runtime")
+export XDG_RUNTIME_DIR=$runtime
+WAYLAND_DISPLAY=$(cd "$runtime" && ls wayland-* | grep -v lock | head -n1)
+export WAYLAND_DISPLAY
+export SWAYSOCK=$runtime/sway-ipc.$sway_uid.$sway_pid.sock
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/xvfb-display" \
+  2>/dev/null &
+xvfb_pid=$!
+pids+=("$xvfb_pid")
+for _ in $(seq 300); do grep -q . "$work/xvfb-display" 2>/dev/null && break; sleep 0.05; done
+xvfb_display=":$(head -n1 "$work/xvfb-display")"
+
+# Clock ticks of user and system time of the processes given.
+ticks() {
+  local total=0 pid
+  for pid in "$@"; do
+    total=$((total + $(awk '{print $14 + $15}' "/proc/$pid/stat")))
+  done
+  echo "$total"
+}
+
+# wlroots starts Xwayland in a process of its own, not a child of sway's: found by its display.
+xwayland_pid() {
+  pgrep -f "^Xwayland $xwayland_display( |\$)" | head -n1
+}
+
+# Starts the program (the environment given first), waits for its first frames, optionally
+# moves to workspace 2, then measures. Prints "cpu-percent frames-per-second".
+measure() {
+  local where=$1 hidden=$2
+  shift 2
+  local log=$work/frames
+  rm -f "$log"
+  env "$@" QUORVEL_PLATFORM_FRAME_LOG="$log" "$program" 2>/dev/null &
+  local pid=$!
+  pids+=("$pid")
+  for _ in $(seq 200); do [ -s "$log" ] && break; sleep 0.05; done
+  sleep 1
+  local others=()
+  case $where in
+    wayland) others=("$sway_pid") ;;
+    xwayland) others=("$sway_pid" "$(xwayland_pid)") ;;
+    xvfb) others=("$xvfb_pid") ;;
+  esac
+  if [ "$hidden" = 1 ]; then
+    swaymsg workspace 2 >/dev/null
+    sleep 1
+  fi
+  local before frames_before start end after frames_after
+  before=$(ticks "$pid" "${others[@]}")
+  frames_before=$(wc -l <"$log")
+  start=$(date +%s%N)
+  sleep "$seconds"
+  after=$(ticks "$pid" "${others[@]}")
+  frames_after=$(wc -l <"$log")
+  end=$(date +%s%N)
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+  if [ "$hidden" = 1 ]; then
+    swaymsg workspace 1 >/dev/null
+  fi
+  awk -v t=$((after - before)) -v hz="$(getconf CLK_TCK)" -v ns=$((end - start)) \
+    -v f=$((frames_after - frames_before)) \
+    'BEGIN { printf "%.2f %.1f\n", 100 * t / hz / (ns / 1e9), f / (ns / 1e9) }'
+}
+
+median() {
+  sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
+}
+
+names=(hidden-wayland hidden-xwayland visible-wayland visible-xwayland visible-xvfb)
+for name in "${names[@]}"; do : >"$work/$name"; done
+for round in $(seq "$rounds"); do
+  measure wayland 1 -u DISPLAY >>"$work/hidden-wayland"
+  measure xwayland 1 DISPLAY="$xwayland_display" QUORVEL_PLATFORM_VIDEO=x11 \
+    >>"$work/hidden-xwayland"
+  measure wayland 0 -u DISPLAY >>"$work/visible-wayland"
+  measure xwayland 0 DISPLAY="$xwayland_display" QUORVEL_PLATFORM_VIDEO=x11 \
+    >>"$work/visible-xwayland"
+  measure xvfb 0 -u WAYLAND_DISPLAY DISPLAY="$xvfb_display" >>"$work/visible-xvfb"
+  echo "round $round of $rounds done" >&2
+done
+
+printf '%-18s %12s %8s\n' "" "CPU % core" "fps"
+for name in "${names[@]}"; do
+  printf '%-18s %12s %8s\n' "$name" "$(cut -d' ' -f1 "$work/$name" | median)" \
+    "$(cut -d' ' -f2 "$work/$name" | median)"
+done
+ratio() {
+  awk -v a="$(cut -d' ' -f1 "$work/$1" | median)" -v b="$(cut -d' ' -f1 "$work/$2" | median)" \
+    'BEGIN { if (b > 0) printf "%.2f\n", a / b; else print "n/a" }'
+}
+echo "hidden, Wayland / Xwayland:            $(ratio hidden-wayland hidden-xwayland)"
+echo "visible unchanged, Wayland / Xwayland: $(ratio visible-wayland visible-xwayland)"
+echo "visible unchanged, Wayland / Xvfb:     $(ratio visible-wayland visible-xvfb)"
