@@ -69,11 +69,14 @@ pids+=("$xvfb_pid")
 for _ in $(seq 300); do grep -q . "$work/xvfb-display" 2>/dev/null && break; sleep 0.05; done
 xvfb_display=":$(head -n1 "$work/xvfb-display")"
 
-# Clock ticks of user and system time of the processes given.
-ticks() {
-  local total=0 pid
+# Nanoseconds of processor time of the processes given, all their threads (the scheduler's own
+# count: clock ticks of 10 ms are too coarse for programs that use well under 1 %).
+cpu_ns() {
+  local total=0 pid task
   for pid in "$@"; do
-    total=$((total + $(awk '{print $14 + $15}' "/proc/$pid/stat")))
+    for task in /proc/"$pid"/task/*; do
+      total=$((total + $(cut -d' ' -f1 "$task/schedstat" 2>/dev/null || echo 0)))
+    done
   done
   echo "$total"
 }
@@ -106,11 +109,11 @@ measure() {
     sleep 1
   fi
   local before frames_before start end after frames_after
-  before=$(ticks "$pid" "${others[@]}")
+  before=$(cpu_ns "$pid" "${others[@]}")
   frames_before=$(wc -l <"$log")
   start=$(date +%s%N)
   sleep "$seconds"
-  after=$(ticks "$pid" "${others[@]}")
+  after=$(cpu_ns "$pid" "${others[@]}")
   frames_after=$(wc -l <"$log")
   end=$(date +%s%N)
   kill "$pid"
@@ -118,9 +121,8 @@ measure() {
   if [ "$hidden" = 1 ]; then
     swaymsg workspace 1 >/dev/null
   fi
-  awk -v t=$((after - before)) -v hz="$(getconf CLK_TCK)" -v ns=$((end - start)) \
-    -v f=$((frames_after - frames_before)) \
-    'BEGIN { printf "%.2f %.1f\n", 100 * t / hz / (ns / 1e9), f / (ns / 1e9) }'
+  awk -v t=$((after - before)) -v ns=$((end - start)) -v f=$((frames_after - frames_before)) \
+    'BEGIN { printf "%.3f %.1f\n", 100 * t / ns, f / (ns / 1e9) }'
 }
 
 median() {

@@ -119,6 +119,7 @@ private:
     using Clock = std::chrono::steady_clock;
     static constexpr int BufferCount = 2;
     static constexpr std::chrono::milliseconds UnchangedRequestInterval{200};
+    static constexpr std::chrono::milliseconds ReleaseWait{1000};
 
     // A pool of memory for two buffers of this size, each a frame in XRGB8888, top row first.
     bool Make(int width, int height) {
@@ -175,10 +176,12 @@ private:
         height_ = 0;
     }
 
-    // A buffer the compositor does not hold, waiting a little for a release where it holds
-    // both (it normally lets go of the older one as soon as it has the newer).
+    // A buffer the compositor does not hold, waiting for a release where it holds both. It
+    // normally lets go of the older one as soon as it has the newer, but sway keeps a new
+    // window's first buffer until it has placed the window (measured: 190 ms); frames paced by
+    // frame callbacks never wait here.
     Buffer* FreeBuffer() {
-        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(100);
+        const Clock::time_point deadline = Clock::now() + ReleaseWait;
         for (;;) {
             for (Buffer& buffer : buffers_) {
                 if (!buffer.busy) {
