@@ -64,13 +64,14 @@ private:
 // The program on a private sway, natively: no X display.
 class OnSway : public ::testing::Test {
 protected:
-    void Start(const Environment& extra = {}, const CompositorOptions& options = {}) {
+    void Start(const Environment& extra = {}, const CompositorOptions& options = {},
+               const std::string& program = ProgramPath) {
         compositor_.emplace(options);
         Environment environment = With(
             compositor_->ClientEnvironment(),
             {{"QUORVEL_PLATFORM_VERBOSE", "1"}, {"QUORVEL_PLATFORM_FRAME_LOG", frames_.Path()}});
         environment = With(environment, extra);
-        program_.emplace(std::vector<std::string>{ProgramPath}, environment,
+        program_.emplace(std::vector<std::string>{program}, environment,
                          std::vector<std::string>{"DISPLAY"});
         const auto rect = wltest::WaitForWindow(*compositor_, AppId, 30s);
         ASSERT_TRUE(rect.has_value()) << "no window with app id " << AppId << "; standard error:\n"
@@ -140,16 +141,24 @@ struct PresentCase {
 
 class NativeWindow : public OnSway, public ::testing::WithParamInterface<PresentCase> {};
 
-// The scene exactly, at the window's own size, with the app id the desktop entry has, on the
-// desktop shell and not through Xwayland; in shared-memory buffers by default and through
-// buffer swaps when asked for.
+// The scene exactly, at the window's own size, with the app id the desktop entry has (whatever
+// the executable is called), on the desktop shell and not through Xwayland; in shared-memory
+// buffers by default and through buffer swaps when asked for.
 TEST_P(NativeWindow, ShowsTheExactTriangleWithTheDesktopEntrysAppId) {
     const PresentCase& c = GetParam();
     Environment extra;
     if (c.present != nullptr) {
         extra.emplace_back("QUORVEL_PLATFORM_PRESENT", c.present);
     }
-    ASSERT_NO_FATAL_FAILURE(Start(extra));
+    TemporaryFile renamed("renamed-program");
+    std::error_code linked;
+    std::filesystem::create_hard_link(ProgramPath, renamed.Path(), linked);
+    if (linked) {
+        std::filesystem::copy_file(ProgramPath, renamed.Path());
+        std::filesystem::permissions(renamed.Path(), std::filesystem::perms::owner_exec,
+                                     std::filesystem::perm_options::add);
+    }
+    ASSERT_NO_FATAL_FAILURE(Start(extra, {}, renamed.Path()));
     EXPECT_EQ(rect_.width, 640);
     EXPECT_EQ(rect_.height, 480);
     ExpectTriangle(0.0);
