@@ -211,7 +211,9 @@ TEST_P(Idling, OnAnotherWorkspaceAndResumesOnItsOwn) {
         extra.emplace_back("QUORVEL_PLATFORM_PRESENT", c.present);
     }
     ASSERT_NO_FATAL_FAILURE(Start(extra));
-    ASSERT_TRUE(xharness::WaitUntil([&] { return FrameCount() > 10; }, 10s));
+    // A second of frames first: by then the window shows the same frame over and over, whose
+    // frame requests are not every frame's.
+    ASSERT_TRUE(xharness::WaitUntil([&] { return FrameCount() > 60; }, 10s));
     compositor_->Run("swaymsg workspace 2");
     std::this_thread::sleep_for(500ms); // a frame on its way may still come
     const int hidden = FrameCount();
