@@ -87,7 +87,8 @@ xwayland_pid() {
 }
 
 # Starts the program (the environment given first), waits for its first frames, optionally
-# moves to workspace 2, then measures. Prints "cpu-percent frames-per-second".
+# moves to workspace 2, then measures. Prints the CPU of all, the program's alone (both in % of
+# a core) and the frames a second.
 measure() {
   local where=$1 hidden=$2
   shift 2
@@ -108,12 +109,14 @@ measure() {
     swaymsg workspace 2 >/dev/null
     sleep 1
   fi
-  local before frames_before start end after frames_after
+  local before frames_before start end after frames_after own_before own_after
   before=$(cpu_ns "$pid" "${others[@]}")
+  own_before=$(cpu_ns "$pid")
   frames_before=$(wc -l <"$log")
   start=$(date +%s%N)
   sleep "$seconds"
   after=$(cpu_ns "$pid" "${others[@]}")
+  own_after=$(cpu_ns "$pid")
   frames_after=$(wc -l <"$log")
   end=$(date +%s%N)
   kill "$pid"
@@ -121,8 +124,9 @@ measure() {
   if [ "$hidden" = 1 ]; then
     swaymsg workspace 1 >/dev/null
   fi
-  awk -v t=$((after - before)) -v ns=$((end - start)) -v f=$((frames_after - frames_before)) \
-    'BEGIN { printf "%.3f %.1f\n", 100 * t / ns, f / (ns / 1e9) }'
+  awk -v t=$((after - before)) -v o=$((own_after - own_before)) -v ns=$((end - start)) \
+    -v f=$((frames_after - frames_before)) \
+    'BEGIN { printf "%.3f %.3f %.1f\n", 100 * t / ns, 100 * o / ns, f / (ns / 1e9) }'
 }
 
 median() {
@@ -142,11 +146,17 @@ for round in $(seq "$rounds"); do
   echo "round $round of $rounds done" >&2
 done
 
-printf '%-18s %12s %8s\n' "" "CPU % core" "fps"
+printf '%-18s %12s %14s %8s\n' "" "CPU % core" "program alone" "fps"
 for name in "${names[@]}"; do
-  printf '%-18s %12s %8s\n' "$name" "$(cut -d' ' -f1 "$work/$name" | median)" \
-    "$(cut -d' ' -f2 "$work/$name" | median)"
+  printf '%-18s %12s %14s %8s\n' "$name" "$(cut -d' ' -f1 "$work/$name" | median)" \
+    "$(cut -d' ' -f2 "$work/$name" | median)" "$(cut -d' ' -f3 "$work/$name" | median)"
 done
+# The compositor's own share with no client at all, for reference.
+idle_before=$(cpu_ns "$sway_pid")
+sleep "$seconds"
+idle_after=$(cpu_ns "$sway_pid")
+awk -v t=$((idle_after - idle_before)) -v s="$seconds" \
+  'BEGIN { printf "sway with no window: %.3f %% of a core\n", 100 * t / (s * 1e9) }'
 ratio() {
   awk -v a="$(cut -d' ' -f1 "$work/$1" | median)" -v b="$(cut -d' ' -f1 "$work/$2" | median)" \
     'BEGIN { if (b > 0) printf "%.2f\n", a / b; else print "n/a" }'

@@ -118,7 +118,7 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
     static constexpr int BufferCount = 2;
-    static constexpr std::chrono::milliseconds UnchangedRequestInterval{200};
+    static constexpr std::chrono::milliseconds UnchangedRequestInterval{500};
     static constexpr std::chrono::milliseconds ReleaseWait{1000};
 
     // A pool of memory for two buffers of this size, each a frame in XRGB8888, top row first.

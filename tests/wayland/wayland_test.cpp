@@ -215,7 +215,8 @@ TEST_P(Idling, OnAnotherWorkspaceAndResumesOnItsOwn) {
     // frame requests are not every frame's.
     ASSERT_TRUE(xharness::WaitUntil([&] { return FrameCount() > 60; }, 10s));
     compositor_->Run("swaymsg workspace 2");
-    std::this_thread::sleep_for(500ms); // a frame on its way may still come
+    // Frames until the next frame request (twice a second), and one on its way, may still come.
+    std::this_thread::sleep_for(1s);
     const int hidden = FrameCount();
     const long cpu = wltest::CpuMilliseconds(program_->Pid());
     std::this_thread::sleep_for(2s);
