@@ -32,9 +32,10 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 
 // The environment with each of the extra variables set, replacing any of the same name.
 Environment With(Environment environment, const Environment& extra) {
-    for (const auto& [name, value] : extra) {
-        std::erase_if(environment, [&](const auto& entry) { return entry.first == name; });
-        environment.emplace_back(name, value);
+    for (const auto& variable : extra) {
+        std::erase_if(environment,
+                      [&](const auto& entry) { return entry.first == variable.first; });
+        environment.push_back(variable);
     }
     return environment;
 }
