@@ -42,12 +42,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 // The user the compositor runs as: ourselves, or `nobody` when we are root.
-struct User {
-    uid_t uid;
-    gid_t gid;
-};
-
-User CompositorUser() {
+RunAs CompositorUser() {
     if (getuid() != 0) {
         return {getuid(), getgid()};
     }
@@ -96,16 +91,74 @@ std::string TestUserName() {
     return user != nullptr ? user->pw_name : "root";
 }
 
+// Starts a compositor as the user, in a process group of its own (with what it starts: Xwayland,
+// weston's clients) so that all of it is stopped at once, writing to the log, with the
+// environment given and no display of the test's.
+pid_t Spawn(std::vector<std::string> argv, const RunAs& user, const std::string& log,
+            const std::vector<std::pair<std::string, std::string>>& environment) {
+    const pid_t pid = fork();
+    if (pid != 0) {
+        return pid;
+    }
+    setpgid(0, 0);
+    const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (out >= 0) {
+        dup2(out, 1);
+        dup2(out, 2);
+    }
+    const int in = open("/dev/null", O_RDONLY);
+    dup2(in, 0);
+    if (getuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(user.gid) != 0 || setuid(user.uid) != 0)) {
+        _exit(126);
+    }
+    prctl(PR_SET_PDEATHSIG, SIGKILL); // after the change of user, which clears it
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SWAYSOCK");
+    for (const auto& [name, value] : environment) {
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+    std::vector<char*> args;
+    for (std::string& arg : argv) {
+        args.push_back(arg.data());
+    }
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
+// Stops a process group that Spawn started: politely, then for good.
+void StopGroup(pid_t pid) {
+    kill(-pid, SIGTERM);
+    const bool ended = xharness::WaitUntil(
+        [&] {
+            int status = 0;
+            return waitpid(pid, &status, WNOHANG) == pid;
+        },
+        5s);
+    if (!ended) {
+        kill(-pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    kill(-pid, SIGKILL); // what it started and left behind
+}
+
+bool Offers(const std::string& socketPath, const char* global) {
+    const auto globals = Globals(socketPath);
+    return std::find(globals.begin(), globals.end(), global) != globals.end();
+}
+
 } // namespace
 
 Compositor::Compositor(const CompositorOptions& options) {
-    const User user = CompositorUser();
+    const RunAs user = CompositorUser();
     char dir[] = "/tmp/quorvel-wayland-XXXXXX";
     if (mkdtemp(dir) == nullptr) {
         throw std::runtime_error("no runtime directory could be made");
     }
     runtimeDir_ = dir;
-    const bool sway = options.kind == CompositorOptions::Kind::Sway;
+    const bool sway = options.kind != CompositorOptions::Kind::Weston;
     const std::string config = runtimeDir_ + "/config";
     {
         std::ofstream file(config);
@@ -141,37 +194,12 @@ Compositor::Compositor(const CompositorOptions& options) {
                 "--config=" + config};
     }
     const std::string log = runtimeDir_ + "/log";
-    pid_ = fork();
-    if (pid_ == 0) {
-        setpgid(0, 0); // its own group, with Xwayland and weston's clients: all stopped at once
-        const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out >= 0) {
-            dup2(out, 1);
-            dup2(out, 2);
-        }
-        const int in = open("/dev/null", O_RDONLY);
-        dup2(in, 0);
-        if (getuid() == 0 &&
-            (setgroups(0, nullptr) != 0 || setgid(user.gid) != 0 || setuid(user.uid) != 0)) {
-            _exit(126);
-        }
-        prctl(PR_SET_PDEATHSIG, SIGKILL); // after the change of user, which clears it
-        setenv("XDG_RUNTIME_DIR", runtimeDir_.c_str(), 1);
-        setenv("HOME", runtimeDir_.c_str(), 1);
-        setenv("WLR_BACKENDS", "headless", 1);
-        setenv("WLR_RENDERER", "pixman", 1);
-        setenv("WLR_LIBINPUT_NO_DEVICES", "1", 1);
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        unsetenv("SWAYSOCK");
-        std::vector<char*> args;
-        for (std::string& arg : argv) {
-            args.push_back(arg.data());
-        }
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
+    pid_ = Spawn(argv, user, log,
+                 {{"XDG_RUNTIME_DIR", runtimeDir_},
+                  {"HOME", runtimeDir_},
+                  {"WLR_BACKENDS", "headless"},
+                  {"WLR_RENDERER", "pixman"},
+                  {"WLR_LIBINPUT_NO_DEVICES", "1"}});
     // Ready once it offers outputs to clients.
     std::string socket;
     const bool ready = xharness::WaitUntil(
@@ -185,8 +213,7 @@ Compositor::Compositor(const CompositorOptions& options) {
             if (socket.empty()) {
                 return false;
             }
-            const auto globals = Globals(runtimeDir_ + "/" + socket);
-            return std::find(globals.begin(), globals.end(), "wl_output") != globals.end();
+            return Offers(runtimeDir_ + "/" + socket, "wl_output");
         },
         20s);
     if (!ready || pid_ < 0) {
@@ -216,6 +243,10 @@ Compositor::Compositor(const CompositorOptions& options) {
         xharness::WaitUntil(
             [&] { return Run("swaymsg -r -t get_inputs | grep -c '\"keyboard\"'") != "0\n"; }, 10s);
     }
+    programEnvironment_ = environment_;
+    if (options.kind == CompositorOptions::Kind::NestedWeston) {
+        StartNestedWeston(options, user);
+    }
     if (sway && options.xwayland) {
         xharness::WaitUntil(
             [&] {
@@ -230,25 +261,51 @@ Compositor::~Compositor() {
     Stop();
 }
 
+void Compositor::StartNestedWeston(const CompositorOptions& options, const RunAs& user) {
+    const std::string socket = "wayland-weston";
+    std::string swaySocket;
+    for (const auto& [name, value] : environment_) {
+        if (name == "WAYLAND_DISPLAY") {
+            swaySocket = value;
+        }
+    }
+    westonPid_ = Spawn(
+        {"weston", "--backend=wayland-backend.so", "--use-pixman", "--socket=" + socket,
+         "--width=" + std::to_string(options.width - 100),
+         "--height=" + std::to_string(options.height - 100)},
+        user, runtimeDir_ + "/log",
+        {{"XDG_RUNTIME_DIR", runtimeDir_}, {"HOME", runtimeDir_}, {"WAYLAND_DISPLAY", swaySocket}});
+    // Its seat is the one sway gives its window: there once sway's keyboard has reached it.
+    const bool ready = xharness::WaitUntil(
+        [&] {
+            return Offers(runtimeDir_ + "/" + socket, "wl_seat") &&
+                   Offers(runtimeDir_ + "/" + socket, "wl_output");
+        },
+        20s);
+    if (!ready) {
+        const std::string text = "the nested weston did not start:\n" + Log();
+        Stop();
+        throw std::runtime_error(text);
+    }
+    for (auto& [name, value] : programEnvironment_) {
+        if (name == "WAYLAND_DISPLAY") {
+            value = socket;
+        }
+    }
+}
+
 void Compositor::Stop() {
+    if (westonPid_ > 0) {
+        StopGroup(westonPid_);
+        westonPid_ = -1;
+    }
     if (keyboardPid_ > 0) {
         kill(keyboardPid_, SIGKILL);
         waitpid(keyboardPid_, nullptr, 0);
         keyboardPid_ = -1;
     }
     if (pid_ > 0) {
-        kill(-pid_, SIGTERM);
-        const bool ended = xharness::WaitUntil(
-            [&] {
-                int status = 0;
-                return waitpid(pid_, &status, WNOHANG) == pid_;
-            },
-            5s);
-        if (!ended) {
-            kill(-pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        kill(-pid_, SIGKILL); // what it started and left behind
+        StopGroup(pid_);
         pid_ = -1;
     }
     std::error_code error;

@@ -1,6 +1,7 @@
 // A private headless Wayland compositor for the tests: sway (wlroots' headless backend, pixman
 // renderer, no input devices; a seat that virtual keyboards join) or weston (its headless
-// backend, which has no seat). Sway refuses to run as root, so as root both run as the
+// backend, which has no seat; or in a window of a sway, with the seat sway gives it). Sway
+// refuses to run as root, so as root both run as the
 // unprivileged user `nobody`, in a runtime directory of their own that the tests, as root,
 // reach all the same. Everything is stopped in the destructor, and killed by the kernel if the
 // test process dies first.
@@ -18,7 +19,10 @@
 namespace wltest {
 
 struct CompositorOptions {
-    enum class Kind { Sway, Weston };
+    // NestedWeston: weston in a window of a sway (its Wayland backend), with the seat sway gives
+    // it, for a compositor with a seat and without server-side decorations; the program goes to
+    // weston, the tools to sway.
+    enum class Kind { Sway, Weston, NestedWeston };
     Kind kind = Kind::Sway;
     // Sway: Xwayland for X clients, its DISPLAY in XDisplay().
     bool xwayland = false;
@@ -28,6 +32,12 @@ struct CompositorOptions {
     int width = 1280;
     int height = 1024;
     int scale = 1; // sway: the output's scale
+};
+
+// The user a compositor runs as.
+struct RunAs {
+    uid_t uid;
+    gid_t gid;
 };
 
 class Compositor {
@@ -42,6 +52,10 @@ public:
     const std::vector<std::pair<std::string, std::string>>& ClientEnvironment() const {
         return environment_;
     }
+    // What the program needs to reach it: the same, but weston's for NestedWeston.
+    const std::vector<std::pair<std::string, std::string>>& ProgramEnvironment() const {
+        return programEnvironment_;
+    }
     // Runs a shell command as a client (swaymsg, grim, wtype) and returns its standard output;
     // status gets its exit status.
     std::string Run(const std::string& command, int* status = nullptr) const;
@@ -52,12 +66,15 @@ public:
     pid_t Pid() const { return pid_; }
 
 private:
+    void StartNestedWeston(const CompositorOptions& options, const RunAs& user);
     void Stop();
 
     std::string runtimeDir_;
     std::string xDisplay_;
     std::vector<std::pair<std::string, std::string>> environment_;
+    std::vector<std::pair<std::string, std::string>> programEnvironment_;
     pid_t pid_ = -1;
+    pid_t westonPid_ = -1;
     pid_t keyboardPid_ = -1;
 };
 

@@ -298,7 +298,7 @@ TEST_P(DriverChoice, FollowsTheSwitchWithXwaylandAtHand) {
     options.xwayland = true;
     Compositor compositor(options);
     ASSERT_FALSE(compositor.XDisplay().empty()) << compositor.Log();
-    Environment environment = compositor.ClientEnvironment();
+    Environment environment = compositor.ProgramEnvironment();
     environment.emplace_back("DISPLAY", compositor.XDisplay());
     if (c.variable != nullptr) {
         environment.emplace_back(c.variable, "x11");
@@ -343,7 +343,7 @@ TEST(WaylandStartupFailure, ShowsTheBoxOnXwayland) {
     options.xwayland = true;
     Compositor compositor(options);
     ASSERT_FALSE(compositor.XDisplay().empty()) << compositor.Log();
-    Environment environment = compositor.ClientEnvironment();
+    Environment environment = compositor.ProgramEnvironment();
     environment.emplace_back("DISPLAY", compositor.XDisplay());
     environment.emplace_back("LIBGL_DRIVERS_PATH", "/nonexistent"); // no OpenGL driver to load
     xharness::ChildProcess program({ProgramPath}, environment);
@@ -374,7 +374,7 @@ TEST_P(WaylandOnlyFailure, WritesTheMessageAndReasonAndExitsWithOne) {
     CompositorOptions options;
     options.kind = c.kind;
     Compositor compositor(options);
-    const Environment environment = With(compositor.ClientEnvironment(), c.extra);
+    const Environment environment = With(compositor.ProgramEnvironment(), c.extra);
     xharness::ChildProcess program({ProgramPath}, environment, {"DISPLAY"});
     EXPECT_EQ(program.WaitExit(30s), 1);
     const std::string text = xharness::Concat("\n", program.CapturedStderr());
@@ -400,13 +400,35 @@ INSTANTIATE_TEST_SUITE_P(
                     "no Wayland compositor could be reached at WAYLAND_DISPLAY=nowhere"}),
     CaseName{});
 
+// A compositor with a seat but without server-side decorations (weston, as GNOME): SDL draws the
+// window's frame itself through libdecor's plugin, in subsurfaces of the window's surface; the
+// program runs and closes there as on sway.
+TEST(ClientSideDecorations, DrawnThroughLibdecorWhereTheCompositorDrawsNone) {
+    CompositorOptions options;
+    options.kind = CompositorOptions::Kind::NestedWeston;
+    Compositor compositor(options);
+    TemporaryFile frames("frames");
+    const Environment environment =
+        With(compositor.ProgramEnvironment(),
+             {{"WAYLAND_DEBUG", "1"}, {"QUORVEL_PLATFORM_FRAME_LOG", frames.Path()}});
+    xharness::ChildProcess program({ProgramPath}, environment, {"DISPLAY"});
+    ASSERT_TRUE(xharness::WaitUntil([&] { return wltest::LineCount(frames.Path()) > 10; }, 30s))
+        << compositor.Log();
+    compositor.Run("wtype -k Escape");
+    EXPECT_EQ(program.WaitExit(30s), 0);
+    const std::string protocol = program.CapturedStderr();
+    EXPECT_NE(protocol.find(".get_subsurface("), std::string::npos) << "no frame of libdecor's";
+    EXPECT_EQ(protocol.find("zxdg_decoration_manager_v1@"), std::string::npos)
+        << "weston offers no server-side decorations, yet the program asked for them";
+}
+
 // On a compositor without a seat, an X display at hand takes the window instead.
 TEST(CompositorWithoutSeat, FallsBackToTheXDisplay) {
     CompositorOptions options;
     options.kind = CompositorOptions::Kind::Weston;
     Compositor compositor(options);
     xharness::VirtualDisplay display;
-    Environment environment = compositor.ClientEnvironment();
+    Environment environment = compositor.ProgramEnvironment();
     environment.emplace_back("DISPLAY", display.Name());
     xharness::ChildProcess program({ProgramPath}, environment);
     const auto window = xharness::WaitForMappedWindow(display.Connection(), "Quorvel", 30s);
