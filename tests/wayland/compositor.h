@@ -1,10 +1,9 @@
 // A private headless Wayland compositor for the tests: sway (wlroots' headless backend, pixman
 // renderer, no input devices; a seat that virtual keyboards join) or weston (its headless
 // backend, which has no seat; or in a window of a sway, with the seat sway gives it). Sway
-// refuses to run as root, so as root both run as the
-// unprivileged user `nobody`, in a runtime directory of their own that the tests, as root,
-// reach all the same. Everything is stopped in the destructor, and killed by the kernel if the
-// test process dies first.
+// refuses to run as root, so as root both run as the unprivileged user `nobody`, in a runtime
+// directory of their own that the tests, as root, reach all the same. Everything is stopped in
+// the destructor, and killed by the kernel if the test process dies first.
 #pragma once
 
 #include <chrono>
