@@ -8,12 +8,16 @@
 #   - visible and unchanged: the window shown, natively on Wayland (program plus compositor),
 #     through Xwayland (program, Xwayland and compositor), and on a private Xvfb display
 #     (program plus X server), the X11 desktop of the other benchmarks; and the frame rate of
-#     each.
+#     each;
+#   - changing: bench/changing_scene.cpp (a new frame every time) natively on Wayland, its
+#     frames read back into shared-memory buffers (the default on a software driver) against
+#     EGL's window-surface swaps (QUORVEL_PLATFORM_PRESENT=gl); program plus compositor.
 # Rounds are interleaved; each figure is the median of its rounds. As root, sway runs as the user
 # nobody (it refuses root) in a runtime directory of its own.
 #
 # Usage: bench/wayland_bench.sh [program] [seconds a measurement] [rounds]
-# (defaults: the release build, 5 s, 3). Build first: cmake --workflow --preset release
+# (defaults: the release build, 5 s, 3; the changing scene beside the program's build, in
+# bench/). Build first: cmake --workflow --preset release
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,6 +25,8 @@ program=$(realpath "${1:-build/release/app/quorvel}")
 seconds=${2:-5}
 rounds=${3:-3}
 [ -x "$program" ] || { echo "no program at $program: build the release preset first" >&2; exit 1; }
+changing=$(dirname "$program")/../bench/quorvel_changing_scene
+[ -x "$changing" ] || { echo "no $changing: build the release preset first" >&2; exit 1; }
 for tool in sway swaymsg Xwayland Xvfb; do
   command -v "$tool" >/dev/null || { echo "$tool is missing (bash scripts/deps.sh test)" >&2; exit 1; }
 done
@@ -92,9 +98,14 @@ xwayland_pid() {
 measure() {
   local where=$1 hidden=$2
   shift 2
+  local binary=$program
+  if [ "$1" = changing ]; then
+    binary=$changing
+    shift
+  fi
   local log=$work/frames
   rm -f "$log"
-  env "$@" QUORVEL_PLATFORM_FRAME_LOG="$log" "$program" 2>/dev/null &
+  env "$@" QUORVEL_PLATFORM_FRAME_LOG="$log" "$binary" >/dev/null 2>&1 &
   local pid=$!
   pids+=("$pid")
   for _ in $(seq 200); do [ -s "$log" ] && break; sleep 0.05; done
@@ -133,7 +144,8 @@ median() {
   sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
 }
 
-names=(hidden-wayland hidden-xwayland visible-wayland visible-xwayland visible-xvfb)
+names=(hidden-wayland hidden-xwayland visible-wayland visible-xwayland visible-xvfb
+       changing-shm changing-egl)
 for name in "${names[@]}"; do : >"$work/$name"; done
 for round in $(seq "$rounds"); do
   measure wayland 1 -u DISPLAY >>"$work/hidden-wayland"
@@ -143,6 +155,8 @@ for round in $(seq "$rounds"); do
   measure xwayland 0 DISPLAY="$xwayland_display" QUORVEL_PLATFORM_VIDEO=x11 \
     >>"$work/visible-xwayland"
   measure xvfb 0 -u WAYLAND_DISPLAY DISPLAY="$xvfb_display" >>"$work/visible-xvfb"
+  measure wayland 0 changing -u DISPLAY >>"$work/changing-shm"
+  measure wayland 0 changing -u DISPLAY QUORVEL_PLATFORM_PRESENT=gl >>"$work/changing-egl"
   echo "round $round of $rounds done" >&2
 done
 
@@ -164,3 +178,4 @@ ratio() {
 echo "hidden, Wayland / Xwayland:            $(ratio hidden-wayland hidden-xwayland)"
 echo "visible unchanged, Wayland / Xwayland: $(ratio visible-wayland visible-xwayland)"
 echo "visible unchanged, Wayland / Xvfb:     $(ratio visible-wayland visible-xvfb)"
+echo "changing, shared memory / EGL swaps:   $(ratio changing-shm changing-egl)"
