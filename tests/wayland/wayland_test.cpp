@@ -69,7 +69,7 @@ protected:
                const std::string& program = ProgramPath) {
         compositor_.emplace(options);
         Environment environment = With(
-            compositor_->ClientEnvironment(),
+            compositor_->ProgramEnvironment(),
             {{"QUORVEL_PLATFORM_VERBOSE", "1"}, {"QUORVEL_PLATFORM_FRAME_LOG", frames_.Path()}});
         environment = With(environment, extra);
         program_.emplace(std::vector<std::string>{program}, environment,
