@@ -12,6 +12,7 @@
 #   - changing: bench/changing_scene.cpp (a new frame every time) natively on Wayland, its
 #     frames read back into shared-memory buffers (the default on a software driver) against
 #     EGL's window-surface swaps (QUORVEL_PLATFORM_PRESENT=gl); program plus compositor.
+# Every window floats at the size it asks for (640 x 480), as on a desktop that does not tile.
 # Rounds are interleaved; each figure is the median of its rounds. As root, sway runs as the user
 # nobody (it refuses root) in a runtime directory of its own.
 #
@@ -50,7 +51,7 @@ fi
 cat >"$work/config" <<EOF
 output HEADLESS-1 resolution 1280x1024
 xwayland enable
-for_window [title="Quorvel"] floating enable
+for_window [title=".*"] floating enable
 exec sh -c 'xhost +si:localuser:$(id -un) >/dev/null; printf %s "\$DISPLAY" > "\$XDG_RUNTIME_DIR/x-display"'
 EOF
 chmod 644 "$work/config"
