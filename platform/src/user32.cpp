@@ -1,4 +1,4 @@
-// The Win32 window and message subset on SDL2's X11 driver.
+// The Win32 window and message subset on SDL2's Wayland or X11 driver.
 //
 // One thread owns every window and the one message queue. GetMessageA hands out, in this
 // order: posted messages, the quit message, then WM_PAINT for a visible window that is due for
