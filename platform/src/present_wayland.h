@@ -2,8 +2,8 @@
 // OpenGL into one of two wl_shm buffers of one memory pool, which is attached to the window's
 // surface and committed. A buffer is written again only once the compositor has released it.
 // On a software OpenGL driver this costs less than the driver's own window-surface swaps, which
-// copy each frame once more (measured with a new frame every time: 0.9x the processor time of
-// program and compositor, bench/wayland_bench.sh).
+// copy each frame once more (measured with a new frame every time: 0.8x to 0.95x the processor
+// time of program and compositor in runs of bench/wayland_bench.sh).
 #pragma once
 
 #include <memory>
