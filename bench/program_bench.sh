@@ -30,6 +30,10 @@
 # stand-in (and each reference) appends the wall-clock time of every frame it has shown.
 # Other variables in the environment (QUORVEL_PLATFORM_PRESENT, for one) reach the program.
 #
+# The unchanged scene is measured on the stand-in's own choice of presenting (images through
+# shared memory, on Mesa's software driver) and on buffer swaps (QUORVEL_PLATFORM_PRESENT=gl,
+# what a graphics processor's driver gets), each against the floor.
+#
 # Usage: bench/program_bench.sh [program] [seconds of steady running] [launches] [rounds]
 # (defaults: the release build, 10 s, 10, 3). Build first: cmake --workflow --preset release
 set -euo pipefail
@@ -161,6 +165,7 @@ steady_run() {
 rows=()
 add_row() { rows+=("$1|$2|$3|$4"); }
 add_row quorvel small "" "$program"
+add_row "quorvel (gl)" small "" "env QUORVEL_PLATFORM_PRESENT=gl $program"
 if [ -n "$ref_program" ]; then add_row "quorvel before" small "" "$ref_program"; fi
 add_row changing small "" "$changing"
 if [ -n "$ref_changing" ]; then add_row "changing before" small "" "$ref_changing"; fi
@@ -211,23 +216,27 @@ report() {
     printf '  %-16s %14.2f%% (%4.2f%%) %8.2f %6.1f MiB\n' "$name" "${cpu[$name]}" \
       "$(field "$i" 2)" "$(field "$i" 3)" "$(field "$i" 4)"
     if [ "$name" = quorvel ]; then ours_fps=$(field "$i" 3) ours_rss=$(field "$i" 4); fi
+    if [ "$name" = "quorvel (gl)" ]; then swap_fps=$(field "$i" 3); fi
     if [ "$name" = "quorvel before" ]; then before_rss=$(field "$i" 4); fi
   done
   local ours_first before_first bare_first
   ours_first=$(printf '%s\n' "${ours[@]}" | median)
   bare_first=$(printf '%s\n' "${bare[@]}" | median)
-  echo "  first frame: quorvel ${ours_first} ms, GLX loop ${bare_first} ms"
+  awk -v o="$ours_first" -v g="$bare_first" 'BEGIN {
+    printf "  first frame: quorvel %d ms, GLX loop %d ms: %.2fx (target <= 0.6)\n", o, g, o / g }'
   echo "  launches (ms), quorvel: ${ours[*]}; GLX loop: ${bare[*]}"
   awk -v o="${cpu[quorvel]}" -v f="${cpu[floor]}" -v g="${cpu[GLX loop]}" -v e="${cpu[EGL loop]}" \
-    -v fps="$ours_fps" 'BEGIN {
+    -v s="${cpu[quorvel (gl)]}" -v fps="$ours_fps" -v sfps="$swap_fps" 'BEGIN {
     printf "  unchanged scene: %.2fx the floor (target <= 0.3), %.2fx the GLX loop, %.2fx the EGL loop; %.1f fps (57-63)\n",
-      o / f, o / g, o / e, fps }'
+      o / f, o / g, o / e, fps
+    printf "  unchanged scene on buffer swaps: %.2fx the floor (target <= 0.3); %.1f fps (57-63)\n",
+      s / f, sfps }'
   awk -v m="${cpu[maximised]}" 'BEGIN {
     printf "  maximised on 3840x2160: %.2f%% of a core (target <= 5)\n", m }'
   awk -v c="${cpu[changing]}" -v g="${cpu[GLX loop]}" -v t="${cpu[+ triangle]}" \
     -v e="${cpu[EGL loop]}" -v f="${cpu[floor]}" 'BEGIN {
-    printf "  changing scene: %.2fx the GLX loop (target <= 1.0), %.2fx it with the triangle, %.2fx the EGL loop, %.2fx the floor\n",
-      c / g, c / t, c / e, c / f }'
+    printf "  changing scene: %.2fx the GLX loop with the triangle (target <= 0.8), %.2fx it clearing only, %.2fx the EGL loop, %.2fx the floor\n",
+      c / t, c / g, c / e, c / f }'
   if [ -n "$ref_program" ]; then
     before_first=$(printf '%s\n' "${before[@]}" | median)
     echo "  launches (ms), before: ${before[*]}"
