@@ -34,6 +34,16 @@ public:
         return sleeps_.size() > before ? std::optional(sleeps_.back()) : std::nullopt;
     }
 
+    // The same for a frame presented without a swap.
+    std::optional<Clock::time_point> WithoutSwap(RefreshPacer& pacer, Clock::duration work) {
+        now_ += work;
+        const std::size_t before = sleeps_.size();
+        pacer.AfterFrameWithoutSwap();
+        return sleeps_.size() > before ? std::optional(sleeps_.back()) : std::nullopt;
+    }
+
+    Clock::time_point Now() const { return now_; }
+
     Clock::time_point SwappedAt() const { return swappedAt_; }
 
 private:
@@ -119,6 +129,63 @@ TEST(RefreshPacer, KeepsMeasuringWhileSwapsWaitAndTakesOverWhenTheyStop) {
     }
     EXPECT_TRUE(pacer.SelfPaced());
     EXPECT_GE(sleeps, RefreshPacer::Window);
+}
+
+// A frame that reaches the window without a swap waits one period after the frame before, before
+// swaps were measured, where they wait for the refresh and where they do not.
+TEST(RefreshPacer, FramesWithoutASwapWaitOnePeriodEachWhateverSwapsDo) {
+    struct Case {
+        const char* name;
+        nanoseconds swapWork; // of the swaps before, if any
+    };
+    const Case cases[] = {{"no swap yet", nanoseconds(0)},
+                          {"swaps that wait", Period60},
+                          {"swaps that do not", milliseconds(1)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimulatedClock clock;
+        RefreshPacer pacer = clock.Pacer(60);
+        std::optional<Clock::time_point> deadline;
+        if (c.swapWork.count() != 0) {
+            for (int swap = 0; swap <= 2 * RefreshPacer::Window; ++swap) {
+                deadline = clock.Swap(pacer, c.swapWork);
+            }
+        }
+        // The schedule runs from the last swap, or from the first frame.
+        Clock::time_point start = deadline.value_or(clock.SwappedAt());
+        if (c.swapWork.count() == 0 || !pacer.SelfPaced()) {
+            deadline = clock.WithoutSwap(pacer, milliseconds(1));
+            start = c.swapWork.count() == 0 ? clock.Now() : start + Period60;
+            ASSERT_EQ(deadline, start);
+        }
+        for (int frame = 1; frame <= 3; ++frame) {
+            deadline = clock.WithoutSwap(pacer, milliseconds(2));
+            EXPECT_EQ(deadline, start + frame * Period60) << "frame " << frame;
+        }
+    }
+}
+
+// Where swaps do not wait, a scene that changes only now and then swaps between frames that do
+// not: each such swap keeps the schedule, and only swaps that follow swaps are measured, so
+// that a run of them is still found not to wait.
+TEST(RefreshPacer, SwapsBetweenFramesWithoutOneKeepTheScheduleAndOnlyRunsAreMeasured) {
+    SimulatedClock clock;
+    RefreshPacer pacer = clock.Pacer(60);
+    clock.WithoutSwap(pacer, milliseconds(1));
+    Clock::time_point expected = clock.Now();
+    for (int frame = 0; frame < 4 * RefreshPacer::Window; ++frame) {
+        expected += Period60;
+        const auto deadline = frame % 2 == 0 ? clock.Swap(pacer, milliseconds(1))
+                                             : clock.WithoutSwap(pacer, milliseconds(1));
+        EXPECT_EQ(deadline, expected) << "frame " << frame;
+    }
+    EXPECT_FALSE(pacer.SelfPaced());
+    // A run of swaps: the first follows a frame without one and is not measured, the next
+    // Window are.
+    for (int swap = 0; swap <= RefreshPacer::Window; ++swap) {
+        clock.Swap(pacer, milliseconds(1));
+    }
+    EXPECT_TRUE(pacer.SelfPaced());
 }
 
 } // namespace
