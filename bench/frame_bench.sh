@@ -16,7 +16,7 @@
 #   - swap: the driver's buffer swap, less the put inside it (the loops', and the stand-in's on
 #     the swap path);
 #   - put: the X requests that carry the image (XShmPutImage, XPutImage);
-#   - events: the event pump (SDL_PollEvent);
+#   - events: the event pump (SDL_PollEvent, SDL_PumpEvents, SDL_PeepEvents);
 #   - the rest: the process's processor time less all of the above (the program, the stand-in,
 #     the pacer, other X calls, and what the tracer itself adds, under 1 us a call);
 #   - program, X server, both: processor time; both is what the targets are stated in;
@@ -112,7 +112,7 @@ measure() {
     $1 ~ /^(glReadPixels|glBlitFramebuffer|glFinish)$/ { read += $4; next }
     $1 == "SDL_GL_SwapWindow" { swap += $4; next }
     $1 ~ /^(XShmPutImage|XPutImage)$/ { put += $4; next }
-    $1 == "SDL_PollEvent" { events += $4; next }
+    $1 ~ /^SDL_(PollEvent|PumpEvents|PeepEvents)$/ { events += $4; next }
     END {
       us = 1e-3 / n
       rest = cpu - draw - read - swap - put - events

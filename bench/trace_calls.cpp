@@ -305,6 +305,9 @@ int TracedMain(int argc, char** argv, char** environment) {
     X(SDL_InitSubSystem, int, (Uint32 flags))                                                      \
     X(SDL_StopTextInput, void, ())                                                                 \
     X(SDL_PollEvent, int, (SDL_Event * event))                                                     \
+    X(SDL_PumpEvents, void, ())                                                                    \
+    X(SDL_PeepEvents, int,                                                                         \
+      (SDL_Event * events, int n, SDL_eventaction action, Uint32 min, Uint32 max))                 \
     X(SDL_GL_LoadLibrary, int, (const char* path))                                                 \
     X(SDL_CreateWindow, SDL_Window*, (const char* title, int x, int y, int w, int h, Uint32 f))    \
     X(SDL_ShowWindow, void, (SDL_Window * window))                                                 \
@@ -425,6 +428,16 @@ void SDL_StopTextInput() {
 int SDL_PollEvent(SDL_Event* event) {
     Span span("SDL_PollEvent");
     return Next_SDL_PollEvent(event);
+}
+
+void SDL_PumpEvents() {
+    Span span("SDL_PumpEvents");
+    Next_SDL_PumpEvents();
+}
+
+int SDL_PeepEvents(SDL_Event* events, int n, SDL_eventaction action, Uint32 min, Uint32 max) {
+    Span span("SDL_PeepEvents");
+    return Next_SDL_PeepEvents(events, n, action, min, max);
 }
 
 int SDL_GL_LoadLibrary(const char* path) {
