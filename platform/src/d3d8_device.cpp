@@ -184,6 +184,8 @@ public:
         return result;
     }
 
+    PresentCounts Counts() const { return swapChain_->Counts(); }
+
 private:
     ~Direct3DDevice8() override {
         // The drawing parts go with the context current where it still can be made so; the
@@ -278,6 +280,15 @@ HRESULT MakeDevice(IDirect3D8* owner, WindowRecord* window, const D3DPRESENT_PAR
     }
     *device = made;
     return D3D_OK;
+}
+
+bool CountsOf(IDirect3DDevice8* device, PresentCounts* counts) {
+    const auto* ours = dynamic_cast<const Direct3DDevice8*>(device);
+    if (ours == nullptr) {
+        return false;
+    }
+    *counts = ours->Counts();
+    return true;
 }
 
 } // namespace platform

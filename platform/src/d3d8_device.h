@@ -3,6 +3,7 @@
 
 #include <d3d8.h>
 
+#include "swap_chain.h"
 #include "window.h"
 
 namespace platform {
@@ -11,5 +12,8 @@ namespace platform {
 // takes a reference on owner and a use of the window.
 HRESULT MakeDevice(IDirect3D8* owner, WindowRecord* window, const D3DPRESENT_PARAMETERS& parameters,
                    UINT refreshRate, IDirect3DDevice8** device);
+
+// What a device the stand-in made has done with its frames so far; false for any other.
+bool CountsOf(IDirect3DDevice8* device, PresentCounts* counts);
 
 } // namespace platform

@@ -10,8 +10,11 @@
 //   window's own layout and put on the window, through shared memory where the display offers
 //   it (present_x11.h); on Wayland, into the compositor's shared-memory buffers
 //   (present_wayland.h).
-// - Where swaps do not wait for the refresh, the pacer does (pacer.h); on Wayland the
-//   compositor's frame callbacks pace painting itself (wayland_window.h).
+// - Either way, the window is given an image only where it lacks it: a frame that kept the back
+//   buffer as it was, on a window that lost nothing since, is neither put nor swapped.
+// - Where swaps do not wait for the refresh, and for every frame that is not swapped, the pacer
+//   waits (pacer.h); on Wayland the compositor's frame callbacks pace painting itself
+//   (wayland_window.h).
 #include "swap_chain.h"
 
 #include <cstdlib>
@@ -91,6 +94,7 @@ SwapChain::Make(SDL_Window* window, const D3DPRESENT_PARAMETERS& parameters, UIN
             std::setvbuf(chain->frameLog_, nullptr, _IOLBF, 0);
         }
     }
+    chain->verbose_ = settings.verbose;
     if (!chain->ChoosePresentPath(window, settings)) {
         return nullptr;
     }
@@ -104,6 +108,12 @@ SwapChain::Make(SDL_Window* window, const D3DPRESENT_PARAMETERS& parameters, UIN
 }
 
 SwapChain::~SwapChain() {
+    if (verbose_) {
+        const PresentCounts counts = Counts();
+        NotePresent(std::to_string(counts.presented) + " frames presented, " +
+                    std::to_string(counts.drawn) + " drawn, " + std::to_string(counts.shown) +
+                    " shown, " + std::to_string(counts.paced) + " paced");
+    }
     presenter_.reset(); // before the window's native part can go
     if (frameLog_ != nullptr) {
         std::fclose(frameLog_);
@@ -151,6 +161,7 @@ bool SwapChain::ChoosePresentPath(SDL_Window* window, const Settings& settings) 
 HRESULT SwapChain::Present(WindowRecord& window, BackBuffer& backBuffer, const FrameRecord& frame,
                            FrameEnd end) {
     held_.After(frame, end);
+    ++framesPresented_;
     if (end.drawn) {
         ++framesDrawn_;
         shown_ = false;
@@ -161,29 +172,38 @@ HRESULT SwapChain::Present(WindowRecord& window, BackBuffer& backBuffer, const F
     const bool onWindow = shown_ && shownWidth_ == drawableWidth &&
                           shownHeight_ == drawableHeight && shownDamage_ == window.damage;
     // A frame the display refused is still paced: the program does not look at the result.
-    // Buffer swaps show every frame; an image is put only where the window lacks it.
+    // The window is given the image only where it lacks it, by either way.
     HRESULT result = D3D_OK;
-    if (presenter_ == nullptr || (!onWindow && drawableWidth > 0 && drawableHeight > 0)) {
+    bool swapped = false;
+    if (!onWindow && drawableWidth > 0 && drawableHeight > 0) {
         // Damage the display reports from here on asks for the image again.
         shownDamage_ = window.damage;
         shownWidth_ = drawableWidth;
         shownHeight_ = drawableHeight;
         shown_ = Show(window, backBuffer, drawableWidth, drawableHeight);
+        swapped = shown_ && presenter_ == nullptr;
         if (shown_) {
             ++imagesShown_;
         } else {
             result = D3DERR_INVALIDCALL;
         }
-    } else {
+    } else if (presenter_ != nullptr) {
         presenter_->Unchanged();
     }
     if (frameLog_ != nullptr && result == D3D_OK) {
         LogFrame();
     }
-    if (paced_) {
+    // Only a swap can wait for the refresh; every other frame the pacer waits for.
+    if (paced_ && swapped) {
         pacer_.AfterSwap();
+    } else if (paced_) {
+        pacer_.AfterFrameWithoutSwap();
     }
     return result;
+}
+
+PresentCounts SwapChain::Counts() const {
+    return {framesPresented_, framesDrawn_, imagesShown_, pacer_.Waits()};
 }
 
 // Shows the back buffer on the window at the client area's size: by a buffer swap, or as an

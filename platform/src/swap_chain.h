@@ -15,6 +15,14 @@
 
 namespace platform {
 
+// What a swap chain has done with its frames so far.
+struct PresentCounts {
+    unsigned long presented = 0; // frames presented
+    unsigned long drawn = 0;     // frames drawn into the back buffer rather than kept
+    unsigned long shown = 0;     // images given to the window: put, or blitted and swapped
+    unsigned long paced = 0;     // the pacer's waits for the next refresh
+};
+
 class SwapChain {
 public:
     // Chooses how frames reach the window, in the window's current context; null when none can
@@ -31,17 +39,17 @@ public:
 
     // Shows the back buffer, which holds the frame that just ended (frame, as it ended), on the
     // window's whole client area, stretched where the sizes differ; then logs and paces the
-    // frame. With the context current. An image already on the window is put there again only
-    // when the back buffer was drawn since, or the window's size changed, or the display may
-    // have lost it (its damage count moved). D3DERR_INVALIDCALL when the display refused the
+    // frame. With the context current. An image already on the window is given to it again
+    // (put, or blitted and swapped) only when the back buffer was drawn since, or the window's
+    // size changed, or the display may have lost it (its damage count moved); a frame given
+    // nothing is paced by the pacer alone. D3DERR_INVALIDCALL when the display refused the
     // frame.
     HRESULT Present(WindowRecord& window, BackBuffer& backBuffer, const FrameRecord& frame,
                     FrameEnd end);
 
-    // What happened so far: frames drawn into the back buffer, and images given to the window
-    // (put as images, or buffer swaps).
-    unsigned long FramesDrawn() const { return framesDrawn_; }
-    unsigned long ImagesShown() const { return imagesShown_; }
+    // What happened so far: frames presented, frames drawn into the back buffer, images given
+    // to the window (put as images, or buffer swaps), and the pacer's waits for the refresh.
+    PresentCounts Counts() const;
 
 private:
     struct Settings;
@@ -61,6 +69,8 @@ private:
     int shownWidth_ = 0;
     int shownHeight_ = 0;
     unsigned shownDamage_ = 0;
+    bool verbose_ = false;
+    unsigned long framesPresented_ = 0;
     unsigned long framesDrawn_ = 0;
     unsigned long imagesShown_ = 0;
 };
