@@ -248,26 +248,46 @@ const LossCase LossCases[] = {
      [](Display* x, Window program, Window) { XMoveWindow(x, program, 80, 80); }},
 };
 
-class LostImage : public Program, public ::testing::WithParamInterface<LossCase> {};
+class LostImage : public Program, public ::testing::WithParamInterface<LossCase> {
+protected:
+    void LoseAndGetBack() {
+        ExpectTriangle(0.0);
+        Display* x = Connection();
+        const int screen = DefaultScreen(x);
+        const Window cover = XCreateSimpleWindow(x, RootWindow(x, screen), 0, 0, 1, 1, 0,
+                                                 WhitePixel(x, screen), WhitePixel(x, screen));
+        GetParam().lose(x, window_, cover);
+        XSync(x, False);
+        std::this_thread::sleep_for(300ms); // frames go on meanwhile where they can be seen
+        GetParam().restore(x, window_, cover);
+        XSync(x, False);
+        ExpectTriangle(0.0);
+        XDestroyWindow(x, cover);
+        testsupport::EndWithEscape(x, window_);
+        ExpectExitZeroAndWindowGone();
+    }
+};
 
 TEST_P(LostImage, ComesBackOnceTheWindowCanBeSeenAgain) {
-    ExpectTriangle(0.0);
-    Display* x = Connection();
-    const int screen = DefaultScreen(x);
-    const Window cover = XCreateSimpleWindow(x, RootWindow(x, screen), 0, 0, 1, 1, 0,
-                                             WhitePixel(x, screen), WhitePixel(x, screen));
-    GetParam().lose(x, window_, cover);
-    XSync(x, False);
-    std::this_thread::sleep_for(300ms); // frames go on meanwhile where they can be seen
-    GetParam().restore(x, window_, cover);
-    XSync(x, False);
-    ExpectTriangle(0.0);
-    XDestroyWindow(x, cover);
-    testsupport::EndWithEscape(x, window_);
-    ExpectExitZeroAndWindowGone();
+    LoseAndGetBack();
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, LostImage, ::testing::ValuesIn(LossCases), CaseName{});
+
+// The same through buffer swaps, which keep unchanged frames off the window as images do.
+class LostImageOnSwaps : public LostImage {
+protected:
+    void SetUp() override {
+        extraEnvironment_ = {{"QUORVEL_PLATFORM_PRESENT", "gl"}};
+        Program::SetUp();
+    }
+};
+
+TEST_P(LostImageOnSwaps, ComesBackOnceTheWindowCanBeSeenAgain) {
+    LoseAndGetBack();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LostImageOnSwaps, ::testing::ValuesIn(LossCases), CaseName{});
 
 // Mesa's software rasteriser threads ("llvmpipe-N") in the process.
 int RasteriserThreads(pid_t pid) {
