@@ -15,7 +15,7 @@ set -euo pipefail
 
 want=${1:-test}
 native=(build-essential cmake ninja-build pkg-config
-        libsdl2-dev libgl-dev libgl1-mesa-dri libglx-mesa0 libegl1
+        libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libglx-mesa0 libegl1
         libx11-dev libxext-dev libx11-xcb-dev libxcb-shm0-dev libxtst-dev libpng-dev
         libwayland-dev libdecor-0-plugin-1-cairo
         xvfb x11-utils xfonts-base)

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "wayland_probe.h"
+#include "driver_warmup.h"
 #include "x11_window.h"
 #include "x_errors.h"
 
@@ -184,7 +185,19 @@ bool InitVideo(std::string* error) {
         setenv("XCOMPOSEFILE", "/dev/null", 1);
     }
     const bool appId = PrepareWayland(choice.driver);
+    // The OpenGL driver loads meanwhile, on a thread of its own (driver_warmup.h); it reads the
+    // environment, which is therefore set before it starts and restored only once it has ended.
+    StartDriverWarmUp();
     const bool up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (up) {
+        SDL_StopTextInput(); // key presses only; no input method
+        // The OpenGL driver stays loaded for the life of the process: otherwise destroying the
+        // last window would unload it, and a leak checker at exit could no longer tell its
+        // allocations from the program's. Failing here is not final: window creation reports
+        // it.
+        SDL_GL_LoadLibrary(nullptr);
+    }
+    FinishDriverWarmUp();
     if (appId) {
         unsetenv("SDL_VIDEO_WAYLAND_WMCLASS");
     }
@@ -202,11 +215,6 @@ bool InitVideo(std::string* error) {
         return false;
     }
     Driver = choice.driver;
-    SDL_StopTextInput(); // key presses only; no input method
-    // The OpenGL driver stays loaded for the life of the process: otherwise destroying the last
-    // window would unload it, and a leak checker at exit could no longer tell its allocations
-    // from the program's. Failing here is not final: window creation reports it.
-    SDL_GL_LoadLibrary(nullptr);
     // A compatibility context for the fixed-function pipeline. The window needs no depth
     // buffer of its own: the device draws into a framebuffer object that has one.
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);

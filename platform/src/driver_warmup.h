@@ -1,0 +1,15 @@
+// Loading the OpenGL driver ahead of time, on a thread of its own, while SDL connects to the
+// display on the program's thread.
+#pragma once
+
+namespace platform {
+
+// Starts bringing EGL up off-screen on a thread of its own, which loads the driver and does
+// its once-a-process set-up; returns at once. Whatever the thread meets, it only warms: the
+// video start-up reports failures as before.
+void StartDriverWarmUp();
+// Waits for the thread and lets go of what it brought up; the driver stays loaded for as long
+// as another display of the process holds it. Nothing when none was started.
+void FinishDriverWarmUp();
+
+} // namespace platform
