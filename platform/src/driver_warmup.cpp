@@ -7,7 +7,7 @@
 // the driver's once-a-process work done.
 //
 // The software device is Mesa's: where the display's OpenGL comes from another vendor, the
-// thread loads Mesa's driver for nothing (on a processor of its own, at start-up only).
+// thread loads Mesa's driver for nothing, on a processor of its own, and it stays loaded.
 #include "driver_warmup.h"
 
 #include <EGL/egl.h>
@@ -21,10 +21,6 @@ namespace platform {
 namespace {
 
 std::thread WarmUp;
-EGLDisplay Display = EGL_NO_DISPLAY;
-// From the EGL library this file loads itself: the stand-in does not link it (SDL loads it at
-// run time).
-PFNEGLTERMINATEPROC Terminate = nullptr;
 
 bool HasExtension(const char* extensions, const char* name) {
     const std::size_t length = std::strlen(name);
@@ -43,7 +39,9 @@ Function Find(void* library, const char* name) {
 }
 
 // Brings up a display of the software device, if EGL has one; whatever fails, the thread just
-// ends.
+// ends. The display stays up for the life of the process, as SDL keeps the OpenGL library
+// loaded: with the driver unloaded, a leak checker at exit could no longer tell its allocations
+// from the program's (and it costs no memory that can be measured).
 void BringUp() {
     void* egl = dlopen("libEGL.so.1", RTLD_NOW | RTLD_LOCAL);
     if (egl == nullptr) {
@@ -53,9 +51,8 @@ void BringUp() {
     const auto queryString = Find<PFNEGLQUERYSTRINGPROC>(egl, "eglQueryString");
     const auto initialize = Find<PFNEGLINITIALIZEPROC>(egl, "eglInitialize");
     const auto releaseThread = Find<PFNEGLRELEASETHREADPROC>(egl, "eglReleaseThread");
-    Terminate = Find<PFNEGLTERMINATEPROC>(egl, "eglTerminate");
     if (getProcAddress == nullptr || queryString == nullptr || initialize == nullptr ||
-        releaseThread == nullptr || Terminate == nullptr) {
+        releaseThread == nullptr) {
         return;
     }
     const char* extensions = queryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
@@ -81,8 +78,8 @@ void BringUp() {
             continue;
         }
         const EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_DEVICE_EXT, devices[i], nullptr);
-        if (display != EGL_NO_DISPLAY && initialize(display, nullptr, nullptr) == EGL_TRUE) {
-            Display = display;
+        if (display != EGL_NO_DISPLAY) {
+            initialize(display, nullptr, nullptr);
         }
         break;
     }
@@ -98,13 +95,8 @@ void StartDriverWarmUp() {
 }
 
 void FinishDriverWarmUp() {
-    if (!WarmUp.joinable()) {
-        return;
-    }
-    WarmUp.join();
-    if (Display != EGL_NO_DISPLAY) {
-        Terminate(Display);
-        Display = EGL_NO_DISPLAY;
+    if (WarmUp.joinable()) {
+        WarmUp.join();
     }
 }
 

@@ -8,8 +8,7 @@ namespace platform {
 // its once-a-process set-up; returns at once. Whatever the thread meets, it only warms: the
 // video start-up reports failures as before.
 void StartDriverWarmUp();
-// Waits for the thread and lets go of what it brought up; the driver stays loaded for as long
-// as another display of the process holds it. Nothing when none was started.
+// Waits for the thread to end; nothing when none was started. What it brought up stays up.
 void FinishDriverWarmUp();
 
 } // namespace platform
