@@ -107,7 +107,7 @@ public:
     // nothing), while the refresh pacer keeps the pace in between. The request still tells
     // within a fraction of a second when the compositor stops showing the window.
     void Unchanged() override {
-        if (paced_ && Clock::now() - lastRequest_ >= UnchangedRequestInterval) {
+        if (paced_ && Clock::now() - lastRequest_ >= UnchangedFrameRequestInterval) {
             CommitFrameRequest(window_);
             lastRequest_ = Clock::now();
         }
@@ -118,7 +118,6 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
     static constexpr int BufferCount = 2;
-    static constexpr std::chrono::milliseconds UnchangedRequestInterval{500};
     static constexpr std::chrono::milliseconds ReleaseWait{1000};
 
     // A pool of memory for two buffers of this size, each a frame in XRGB8888, top row first.

@@ -189,6 +189,13 @@ HRESULT SwapChain::Present(WindowRecord& window, BackBuffer& backBuffer, const F
         }
     } else if (presenter_ != nullptr) {
         presenter_->Unchanged();
+    } else if (paced_ && VideoOnWayland() &&
+               std::chrono::steady_clock::now() - lastFrameRequest_ >=
+                   UnchangedFrameRequestInterval) {
+        // Nothing is swapped: a frame request now and then still tells when the compositor
+        // stops showing the window, as the shared-memory buffers' do.
+        CommitFrameRequest(window.sdl);
+        lastFrameRequest_ = std::chrono::steady_clock::now();
     }
     if (frameLog_ != nullptr && result == D3D_OK) {
         LogFrame();
@@ -214,6 +221,7 @@ bool SwapChain::Show(WindowRecord& window, BackBuffer& backBuffer, int width, in
         backBuffer.BlitToWindow(width, height);
         if (paced_ && VideoOnWayland()) {
             RequestFrame(window.sdl); // committed by the swap
+            lastFrameRequest_ = std::chrono::steady_clock::now();
         }
         SDL_GL_SwapWindow(window.sdl);
         return true;

@@ -4,6 +4,7 @@
 
 #include <d3d8.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -70,6 +71,8 @@ private:
     int shownHeight_ = 0;
     unsigned shownDamage_ = 0;
     bool verbose_ = false;
+    // On Wayland, when buffer swaps last asked the compositor for a frame callback.
+    std::chrono::steady_clock::time_point lastFrameRequest_{};
     unsigned long framesPresented_ = 0;
     unsigned long framesDrawn_ = 0;
     unsigned long imagesShown_ = 0;

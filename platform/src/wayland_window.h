@@ -7,6 +7,8 @@
 
 #include <SDL.h>
 
+#include <chrono>
+
 #include "window.h"
 #include "x11_visuals.h"
 
@@ -35,5 +37,11 @@ void RequestFrame(SDL_Window* sdl);
 // The window's surface commits with nothing new but a frame request: the compositor paces an
 // unchanged window as it does a changing one, and no buffer is sent.
 void CommitFrameRequest(SDL_Window* sdl);
+
+// How often a window whose frame is unchanged asks for a frame callback, whichever way its
+// frames are shown: not every frame, since each commit has the compositor go through a frame
+// of its own, while the refresh pacer keeps the pace in between; often enough to tell within a
+// fraction of a second when the compositor stops showing the window.
+inline constexpr std::chrono::milliseconds UnchangedFrameRequestInterval{500};
 
 } // namespace platform
