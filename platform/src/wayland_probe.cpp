@@ -114,7 +114,24 @@ std::string MissingGlobals(const std::vector<std::string>& interfaces) {
                                  " offers no " + missing + ", which the program's window needs";
 }
 
+std::string SocketObstacle(const char* waylandDisplay, const char* runtimeDir,
+                           const char* waylandSocket) {
+    const auto set = [](const char* value) { return value != nullptr && *value != '\0'; };
+    if (set(waylandSocket) || (set(waylandDisplay) && waylandDisplay[0] == '/') ||
+        set(runtimeDir)) {
+        return {};
+    }
+    return "no Wayland compositor could be reached at WAYLAND_DISPLAY=" +
+           std::string(set(waylandDisplay) ? waylandDisplay : "wayland-0") +
+           " (XDG_RUNTIME_DIR, the folder of its socket, is not set)";
+}
+
 bool ProbeCompositor(std::vector<std::string>* interfaces, std::string* error, int timeoutMs) {
+    *error = SocketObstacle(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_RUNTIME_DIR"),
+                            std::getenv("WAYLAND_SOCKET"));
+    if (!error->empty()) {
+        return false;
+    }
     wl_display* display = wl_display_connect(nullptr);
     if (display == nullptr) {
         *error = "no Wayland compositor could be reached at WAYLAND_DISPLAY=" + DisplayName() +

@@ -19,6 +19,13 @@ DriverRequest RequestedDriver(const char* platformVideo, const char* sdlVideoDri
 // output and a seat (SDL 2.26 crashes on a compositor without one).
 std::string MissingGlobals(const std::vector<std::string>& interfaces);
 
+// Why the environment names no compositor socket at all, or empty when it may name one: a
+// WAYLAND_DISPLAY that is not a path is a socket in XDG_RUNTIME_DIR, which must then be set
+// (unless the compositor handed the program its connection in WAYLAND_SOCKET). Said before
+// connecting, so that the library's own complaint never reaches standard error.
+std::string SocketObstacle(const char* waylandDisplay, const char* runtimeDir,
+                           const char* waylandSocket);
+
 // The names of the globals the compositor WAYLAND_DISPLAY names offers, read in one registry
 // round trip on a connection of its own; false, with the reason in error, when none can be
 // reached or it does not answer within timeoutMs.

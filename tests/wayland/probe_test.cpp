@@ -54,4 +54,31 @@ TEST(MissingGlobals, NamesEachGlobalTheWindowNeedsAndTheCompositorLacks) {
     }
 }
 
+TEST(SocketObstacle, IsSaidOnlyWhenNoSocketCanBeNamed) {
+    struct {
+        const char* waylandDisplay;
+        const char* runtimeDir;
+        const char* waylandSocket;
+        bool obstacle;
+    } const cases[] = {
+        {"wayland-1", "/run/user/1000", nullptr, false},
+        {nullptr, "/run/user/1000", nullptr, false},
+        {"/tmp/sway/wayland-1", nullptr, nullptr, false}, // a path needs no runtime folder
+        {nullptr, nullptr, "5", false},                   // a connection handed over
+        {"wayland-1", nullptr, nullptr, true},
+        {"wayland-1", "", nullptr, true},
+        {nullptr, nullptr, nullptr, true},
+    };
+    for (const auto& c : cases) {
+        const std::string reason =
+            platform::SocketObstacle(c.waylandDisplay, c.runtimeDir, c.waylandSocket);
+        EXPECT_EQ(!reason.empty(), c.obstacle)
+            << (c.waylandDisplay ? c.waylandDisplay : "(unset)") << " in "
+            << (c.runtimeDir ? c.runtimeDir : "(unset)") << ": " << reason;
+        if (c.obstacle) {
+            EXPECT_NE(reason.find("XDG_RUNTIME_DIR"), std::string::npos) << reason;
+        }
+    }
+}
+
 } // namespace
